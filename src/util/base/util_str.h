@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstring>
+
+#include "util/base/util_config.h"
+
+class mrv_CUtilStrBuf;
+
+// One heap block holding a counted, immutable text: an 8-byte header (count,
+// length) followed by the characters and a NUL, in exactly length + 9 bytes
+// from mrv_SysMallocFunc. The length is 1 .. 0x0FFFFFFE; the empty text never
+// has an entry.
+struct MRV_UTIL_API mrv_CUtilStrEntry {
+  int m_refCnt;
+  int m_len;
+
+  static constexpr int c_maxLen = 0x0FFFFFFE;
+
+  // Checks the length (an impossible one calls mrv_SysBadAllocFunc, which
+  // does not return); the caller fills the characters and the terminator.
+  static mrv_CUtilStrEntry* Alloc(int refCount, int len);
+  static void Free(mrv_CUtilStrEntry* entry);
+  static char* GetChars(mrv_CUtilStrEntry* entry) { return reinterpret_cast<char*>(entry + 1); }
+  static void RefAdd(mrv_CUtilStrEntry* entry) { ++entry->m_refCnt; }
+  static void RefRelease(mrv_CUtilStrEntry* entry) {
+    if (--entry->m_refCnt <= 0) Free(entry);
+  }
+  // A new entry of count 1 holding a copy of len characters (len >= 1).
+  static mrv_CUtilStrEntry* AllocCopy(int len, const char* chars);
+};
+static_assert(sizeof(mrv_CUtilStrEntry) == 8);
+
+// The library's string: one pointer to a shared entry, null for the empty
+// string. Copies share the entry; not synchronised (hand a string to another
+// thread only after Detach).
+class MRV_UTIL_API mrv_CUtilStr {
+ public:
+  mrv_CUtilStr() = default;
+  mrv_CUtilStr(const char* text);
+  // Adopts the entry (may be null) with the reference the caller counted.
+  explicit mrv_CUtilStr(mrv_CUtilStrEntry* entry) : m_entry(entry) {}
+  mrv_CUtilStr(const mrv_CUtilStr& other) : m_entry(other.m_entry) {
+    if (m_entry) mrv_CUtilStrEntry::RefAdd(m_entry);
+  }
+  mrv_CUtilStr(mrv_CUtilStr&& other) noexcept : m_entry(other.m_entry) { other.m_entry = nullptr; }
+  mrv_CUtilStr(const mrv_CUtilStrBuf& buf);
+  ~mrv_CUtilStr() {
+    if (m_entry) mrv_CUtilStrEntry::RefRelease(m_entry);
+  }
+
+  mrv_CUtilStr& operator=(const mrv_CUtilStr& other) {
+    if (other.m_entry) mrv_CUtilStrEntry::RefAdd(other.m_entry);
+    if (m_entry) mrv_CUtilStrEntry::RefRelease(m_entry);
+    m_entry = other.m_entry;
+    return *this;
+  }
+  mrv_CUtilStr& operator=(mrv_CUtilStr&& other) noexcept {
+    if (this != &other) {
+      if (m_entry) mrv_CUtilStrEntry::RefRelease(m_entry);
+      m_entry = other.m_entry;
+      other.m_entry = nullptr;
+    }
+    return *this;
+  }
+  mrv_CUtilStr& operator=(const char* text);
+  void Reset() {
+    if (m_entry) mrv_CUtilStrEntry::RefRelease(m_entry);
+    m_entry = nullptr;
+  }
+
+  static mrv_CUtilStr ByChar(char ch);
+
+  bool IsEmpty() const { return m_entry == nullptr; }
+  int GetLen() const { return m_entry ? m_entry->m_len : 0; }
+  const char* GetChars() const { return m_entry ? mrv_CUtilStrEntry::GetChars(m_entry) : ""; }
+  // The entry itself (null when empty), for code that counts or shares it.
+  mrv_CUtilStrEntry* GetEntry() const { return m_entry; }
+  char GetCharAt(int pos) const {
+    return pos >= 0 && pos < GetLen() ? mrv_CUtilStrEntry::GetChars(m_entry)[pos] : 0;
+  }
+  char operator[](int pos) const { return GetCharAt(pos); }
+  char GetFirstChar() const { return GetCharAt(0); }
+  char GetLastChar() const { return GetCharAt(GetLen() - 1); }
+
+  int Compare(const mrv_CUtilStr& other) const;
+  int Compare(const char* text) const;
+  bool operator==(const mrv_CUtilStr& other) const {
+    return m_entry == other.m_entry ||
+           (GetLen() == other.GetLen() && std::memcmp(GetChars(), other.GetChars(), GetLen()) == 0);
+  }
+  bool operator!=(const mrv_CUtilStr& other) const { return !(*this == other); }
+  bool operator<(const mrv_CUtilStr& other) const { return Compare(other) < 0; }
+  bool operator<=(const mrv_CUtilStr& other) const { return Compare(other) <= 0; }
+  bool operator>(const mrv_CUtilStr& other) const { return Compare(other) > 0; }
+  bool operator>=(const mrv_CUtilStr& other) const { return Compare(other) >= 0; }
+  bool operator==(const char* text) const { return Compare(text) == 0; }
+  bool operator!=(const char* text) const { return Compare(text) != 0; }
+  bool operator<(const char* text) const { return Compare(text) < 0; }
+  bool operator<=(const char* text) const { return Compare(text) <= 0; }
+  bool operator>(const char* text) const { return Compare(text) > 0; }
+  bool operator>=(const char* text) const { return Compare(text) >= 0; }
+
+  bool IsEqualAtAdvance(int& pos, const char* text) const;
+  bool IsEqualAtAdvance(int& pos, const mrv_CUtilStr& text) const;
+  bool IsEqualAt(int pos, const char* text) const;
+  bool IsEqualAt(int pos, const mrv_CUtilStr& text) const;
+
+  int SearchChar(char ch, int start) const;
+  int SearchCharRev(char ch, int end) const;
+  int Search(const char* text, int start) const;
+  int Search(const mrv_CUtilStr& text, int start) const;
+
+  mrv_CUtilStr GetSub(int pos, int count) const;
+  mrv_CUtilStr GetHead(int count) const { return GetSub(0, count); }
+  mrv_CUtilStr GetTail(int pos) const { return GetSub(pos, GetLen() - pos); }
+  mrv_CUtilStr operator+(const mrv_CUtilStr& other) const;
+  mrv_CUtilStr GetDetached() const;
+  void Detach();
+
+ private:
+  mrv_CUtilStrEntry* m_entry = nullptr;
+};
+
+// Non-owning pointer to constant NUL-terminated text; null stands for "".
+// The caller keeps the characters alive while it is used.
+class mrv_CUtilCoStr {
+ public:
+  mrv_CUtilCoStr(const char* chars = nullptr) : m_chars(chars) {}
+  mrv_CUtilCoStr(const mrv_CUtilStr& str) : m_chars(str.GetChars()) {}
+
+  const char* GetChars() const { return m_chars ? m_chars : ""; }
+  bool IsEmpty() const { return m_chars == nullptr || m_chars[0] == 0; }
+
+ private:
+  const char* m_chars;
+};
+
+// Non-owning (length, characters) pair; the characters need not be
+// NUL-terminated at the length.
+class mrv_CUtilRawStrRef {
+ public:
+  mrv_CUtilRawStrRef(int len, const char* chars) : m_len(len), m_chars(chars) {}
+
+  int m_len;
+  const char* m_chars;
+};

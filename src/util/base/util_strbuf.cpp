@@ -1,0 +1,219 @@
+#include "util/base/util_strbuf.h"
+
+#include <cstring>
+
+#include "sys/sys_alloc.h"
+#include "util/base/util_strdetail.h"
+#include "util/base/util_strnum.h"
+
+using namespace mrv_detail;
+
+mrv_CUtilStrBuf::~mrv_CUtilStrBuf() {
+  if (m_buf) mrv_SysDeleteArrayFunc(m_buf);
+}
+
+int mrv_CUtilStrBuf::Compare(const char* text) const { return StrCompare(GetChars(), text); }
+
+bool mrv_CUtilStrBuf::IsEqualAtAdvance(int& pos, const char* text) const {
+  const int textLen = StrLenOf(text);
+  if (!StrIsEqualAt(m_len, GetChars(), pos, text, textLen)) return false;
+  pos += textLen;
+  return true;
+}
+
+bool mrv_CUtilStrBuf::IsEqualAt(int pos, const char* text) const {
+  return StrIsEqualAt(m_len, GetChars(), pos, text, StrLenOf(text));
+}
+
+int mrv_CUtilStrBuf::SearchChar(char ch, int start) const {
+  return StrSearchChar(m_len, GetChars(), ch, start);
+}
+
+int mrv_CUtilStrBuf::SearchCharRev(char ch, int end) const {
+  return StrSearchCharRev(m_len, GetChars(), ch, end);
+}
+
+int mrv_CUtilStrBuf::Search(const char* text, int start) const {
+  return StrSearch(m_len, GetChars(), text ? text : "", StrLenOf(text), start);
+}
+
+int mrv_CUtilStrBuf::Search(const mrv_CUtilStr& text, int start) const {
+  return StrSearch(m_len, GetChars(), text.GetChars(), text.GetLen(), start);
+}
+
+mrv_CUtilStr mrv_CUtilStrBuf::GetSub(int pos, int count) const {
+  pos = StrClamp(pos, 0, m_len);
+  count = StrClamp(count, 0, m_len - pos);
+  return mrv_CUtilStr(count ? mrv_CUtilStrEntry::AllocCopy(count, m_buf + pos) : nullptr);
+}
+
+void mrv_CUtilStrBuf::Assign(const char* text) {
+  mrv_CUtilStr keep;  // our own characters must survive the emptying
+  text = KeepOutside(text, keep);
+  Clear();
+  const int len = StrLenOf(text);
+  if (len == 0) return;
+  Grow(len);
+  std::memcpy(m_buf, text, static_cast<size_t>(len) + 1);
+  m_len = len;
+}
+
+void mrv_CUtilStrBuf::Reset() {
+  if (m_buf) mrv_SysDeleteArrayFunc(m_buf);
+  m_buf = nullptr;
+  m_reserved = 0;
+  m_len = 0;
+}
+
+void mrv_CUtilStrBuf::SetReserved(int n) {
+  const int capacity = n > m_len ? n : m_len;
+  if (capacity != m_reserved) Reallocate(capacity);
+}
+
+void mrv_CUtilStrBuf::Reallocate(int capacity) {
+  if (capacity > mrv_CUtilStrEntry::c_maxLen) mrv_SysBadAlloc();
+  char* old = m_buf;
+  if (capacity == 0) {  // no characters: no storage either
+    m_buf = nullptr;
+  } else {
+    m_buf = static_cast<char*>(mrv_SysNewArrayFunc(static_cast<size_t>(capacity) + 1));
+    if (m_len) std::memcpy(m_buf, old, m_len);
+    m_buf[m_len] = 0;
+  }
+  if (old) mrv_SysDeleteArrayFunc(old);
+  m_reserved = capacity;
+}
+
+void mrv_CUtilStrBuf::GrowSlow(int required) {
+  int64_t capacity = int64_t{m_reserved} * 2;
+  if (capacity < 64) capacity = 64;
+  if (capacity < required) capacity = required;
+  if (capacity > mrv_CUtilStrEntry::c_maxLen) capacity = required;
+  Reallocate(static_cast<int>(capacity));
+}
+
+int mrv_CUtilStrBuf::ReplaceChar(char from, char to) {
+  if (from == 0 || to == 0) return 0;
+  int count = 0;
+  for (int pos = 0; pos < m_len; ++pos) {
+    if (m_buf[pos] == from) {
+      m_buf[pos] = to;
+      ++count;
+    }
+  }
+  return count;
+}
+
+void mrv_CUtilStrBuf::AppendCharDup(char ch, int count) { DeleteInsertDup(m_len, 0, ch, count); }
+
+void mrv_CUtilStrBuf::Append(const char* text) { DeleteInsert(m_len, 0, text); }
+
+void mrv_CUtilStrBuf::Append(const mrv_CUtilStr& text) { DeleteInsert(m_len, 0, text.GetChars()); }
+
+template <class Conv>
+void mrv_CUtilStrBuf::AppendNumber(int room, Conv conv) {
+  Grow(m_len + room);
+  if (conv(m_reserved - m_len, m_buf + m_len)) {
+    m_len += static_cast<int>(std::strlen(m_buf + m_len));
+  } else {
+    m_buf[m_len] = 0;
+  }
+}
+
+void mrv_CUtilStrBuf::AppendInt(int value, int width, int flags) {
+  AppendNumber(128, [&](int size, char* at) {
+    return mrv_CUtilStrNum::StrOfIntps(size, at, value, width, flags);
+  });
+}
+
+void mrv_CUtilStrBuf::AppendInt64s(int64_t value, int width, int flags) {
+  AppendNumber(128, [&](int size, char* at) {
+    return mrv_CUtilStrNum::StrOfInt64s(size, at, value, width, flags);
+  });
+}
+
+void mrv_CUtilStrBuf::AppendDouble(double value, int width, int flags, int precision) {
+  AppendNumber(64, [&](int size, char* at) {
+    return mrv_CUtilStrNum::StrOfDouble(size, at, value, width, flags, precision);
+  });
+}
+
+void mrv_CUtilStrBuf::AppendFloat(float value, int width, int flags, int precision) {
+  AppendNumber(64, [&](int size, char* at) {
+    return mrv_CUtilStrNum::StrOfFloat(size, at, value, width, flags, precision);
+  });
+}
+
+void mrv_CUtilStrBuf::AppendBool(bool value, int, int) {
+  AppendNumber(
+      64, [&](int size, char* at) { return mrv_CUtilStrNum::StrOfBool(size, at, value, 0, 0); });
+}
+
+void mrv_CUtilStrBuf::AppendAddr(int value) {
+  AppendNumber(128,
+               [&](int size, char* at) { return mrv_CUtilStrNum::StrOfAddr(size, at, value); });
+}
+
+void mrv_CUtilStrBuf::AppendPtr(const void* ptr) {
+  AppendNumber(128, [&](int size, char* at) { return mrv_CUtilStrNum::StrOfPtr(size, at, ptr); });
+}
+
+void mrv_CUtilStrBuf::DeleteInsert(int pos, int count, const char* text) {
+  mrv_CUtilStr keep;  // our own characters must survive the move below
+  text = KeepOutside(text, keep);
+  pos = StrClamp(pos, 0, m_len);
+  count = StrClamp(count, 0, m_len - pos);
+  const int n = StrLenOf(text);
+  if (n > mrv_CUtilStrEntry::c_maxLen - (m_len - count)) mrv_SysBadAlloc();
+  const int newLen = m_len - count + n;
+  Grow(newLen);
+  if (m_buf == nullptr) return;  // nothing held and nothing to insert
+  if (count != n) std::memmove(m_buf + pos + n, m_buf + pos + count, m_len - pos - count + 1);
+  if (n) std::memcpy(m_buf + pos, text, n);
+  m_len = newLen;
+}
+
+void mrv_CUtilStrBuf::DeleteInsertDup(int pos, int count, char ch, int dupCount) {
+  pos = StrClamp(pos, 0, m_len);
+  count = StrClamp(count, 0, m_len - pos);
+  if (dupCount < 0 || ch == 0) dupCount = 0;
+  if (dupCount > mrv_CUtilStrEntry::c_maxLen - (m_len - count)) mrv_SysBadAlloc();
+  const int newLen = m_len - count + dupCount;
+  Grow(newLen);
+  if (m_buf == nullptr) return;
+  if (count != dupCount) {
+    std::memmove(m_buf + pos + dupCount, m_buf + pos + count, m_len - pos - count + 1);
+  }
+  if (dupCount) std::memset(m_buf + pos, ch, dupCount);
+  m_len = newLen;
+}
+
+int mrv_CUtilStrBuf::Replace(const char* from, const char* to) {
+  const int fromLen = StrLenOf(from);
+  if (fromLen == 0) return 0;
+  mrv_CUtilStr fromKeep, toKeep;
+  from = KeepOutside(from, fromKeep);
+  to = KeepOutside(to, toKeep);
+  const int toLen = StrLenOf(to);
+  int count = 0;
+  for (int pos = Search(from, 0); pos >= 0; pos = Search(from, pos + toLen)) {
+    DeleteInsert(pos, fromLen, to);
+    ++count;
+  }
+  return count;
+}
+
+bool mrv_CUtilStrBuf::IsReplaceAdvance(int& pos, const char* from, const char* to) {
+  int at = pos;
+  if (!IsEqualAtAdvance(at, from)) return false;
+  const int toLen = StrLenOf(to);
+  DeleteInsert(pos, StrLenOf(from), to);
+  pos += toLen;
+  return true;
+}
+
+const char* mrv_CUtilStrBuf::KeepOutside(const char* text, mrv_CUtilStr& keep) const {
+  if (!IsInside(text)) return text;
+  keep = text;
+  return keep.GetChars();
+}

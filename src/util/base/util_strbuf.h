@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+
+#include "util/base/util_config.h"
+#include "util/base/util_str.h"
+
+// Growable, NUL-terminated character buffer that builds strings. Owns its
+// storage (capacity + 1 bytes from mrv_SysNewArrayFunc); never stores a NUL
+// character. Positions and counts out of range are clamped. Text arguments
+// may point into the buffer itself.
+class MRV_UTIL_API mrv_CUtilStrBuf {
+ public:
+  mrv_CUtilStrBuf() = default;
+  mrv_CUtilStrBuf(const char* text) { Assign(text); }
+  mrv_CUtilStrBuf(const mrv_CUtilStr& text) { Assign(text); }
+  mrv_CUtilStrBuf(const mrv_CUtilStrBuf&) = delete;
+  mrv_CUtilStrBuf& operator=(const mrv_CUtilStrBuf&) = delete;
+  ~mrv_CUtilStrBuf();
+
+  int GetLen() const { return m_len; }
+  int GetReserved() const { return m_reserved; }
+  bool IsEmpty() const { return m_len == 0; }
+  const char* GetChars() const { return m_buf ? m_buf : ""; }
+  char GetAt(int pos) const { return pos >= 0 && pos < m_len ? m_buf[pos] : 0; }
+  char operator[](int pos) const { return GetAt(pos); }
+  char GetLastChar() const { return GetAt(m_len - 1); }
+
+  int Compare(const char* text) const;
+  bool operator==(const char* text) const { return Compare(text) == 0; }
+  bool operator!=(const char* text) const { return Compare(text) != 0; }
+  bool operator<(const char* text) const { return Compare(text) < 0; }
+  bool operator<=(const char* text) const { return Compare(text) <= 0; }
+  bool operator>(const char* text) const { return Compare(text) > 0; }
+  bool operator>=(const char* text) const { return Compare(text) >= 0; }
+  bool IsEqualAtAdvance(int& pos, const char* text) const;
+  bool IsEqualAt(int pos, const char* text) const;
+
+  int SearchChar(char ch, int start) const;
+  int SearchCharRev(char ch, int end) const;
+  int Search(const char* text, int start) const;
+  int Search(const mrv_CUtilStr& text, int start) const;
+
+  mrv_CUtilStr GetSub(int pos, int count) const;
+  mrv_CUtilStr GetHead(int count) const { return GetSub(0, count); }
+  mrv_CUtilStr GetTail(int pos) const { return GetSub(pos, m_len - pos); }
+
+  void Assign(const char* text);
+  void Assign(const mrv_CUtilStr& text) { Assign(text.GetChars()); }
+  mrv_CUtilStrBuf& operator=(const char* text) {
+    Assign(text);
+    return *this;
+  }
+  mrv_CUtilStrBuf& operator=(const mrv_CUtilStr& text) {
+    Assign(text);
+    return *this;
+  }
+  void Clear() {
+    m_len = 0;
+    if (m_buf) m_buf[0] = 0;
+  }
+  void Reset();
+  // Capacity max(n, length); may shrink the storage down to the text.
+  void SetReserved(int n);
+  // At least n characters of capacity, by the growth rule.
+  void SetMinReserved(int n) { Grow(n); }
+
+  void SetAt(int pos, char ch) {
+    if (ch != 0 && pos >= 0 && pos < m_len) m_buf[pos] = ch;
+  }
+  void DeleteLastChar() {
+    if (m_len > 0) m_buf[--m_len] = 0;
+  }
+  int ReplaceChar(char from, char to);
+
+  void AppendChar(char ch) {
+    if (ch == 0) return;
+    if (m_len >= m_reserved) Grow(m_len + 1);
+    m_buf[m_len++] = ch;
+    m_buf[m_len] = 0;
+  }
+  void AppendCharDup(char ch, int count);
+  void Append(const char* text);
+  void Append(const mrv_CUtilStr& text);
+
+  // Numbers in the formats of mrv_CUtilStrNum, written straight into the
+  // free space.
+  void AppendInt(int value, int width = 0, int flags = 0);
+  void AppendIntps(int value, int width = 0, int flags = 0) { AppendInt(value, width, flags); }
+  void AppendInt64s(int64_t value, int width = 0, int flags = 0);
+  void AppendDouble(double value, int width = 0, int flags = 0, int precision = -1);
+  void AppendFloat(float value, int width = 0, int flags = 0, int precision = -1);
+  // Always exactly "true" or "false"; width and flags are not used.
+  void AppendBool(bool value, int width = 0, int flags = 0);
+  void AppendAddr(int value);
+  void AppendPtr(const void* ptr);
+
+  void DeleteInsert(int pos, int count, const char* text);
+  void DeleteInsert(int pos, int count, const mrv_CUtilStr& text) {
+    DeleteInsert(pos, count, text.GetChars());
+  }
+  void DeleteInsertDup(int pos, int count, char ch, int dupCount);
+  void Delete(int pos, int count) { DeleteInsert(pos, count, nullptr); }
+  void DeleteRest(int pos) { DeleteInsert(pos, m_len - pos, nullptr); }
+  void Insert(int pos, const char* text) { DeleteInsert(pos, 0, text); }
+  void Insert(int pos, const mrv_CUtilStr& text) { DeleteInsert(pos, 0, text); }
+  void InsertChar(int pos, char ch) { DeleteInsertDup(pos, 0, ch, 1); }
+  void InsertDup(int pos, char ch, int n) { DeleteInsertDup(pos, 0, ch, n); }
+
+  // Replaces every occurrence of from, left to right without overlap; the
+  // inserted text is not searched again. An empty from has no occurrences:
+  // nothing changes and the result is 0.
+  int Replace(const char* from, const char* to);
+  int Replace(const mrv_CUtilStr& from, const char* to) { return Replace(from.GetChars(), to); }
+  int Replace(const char* from, const mrv_CUtilStr& to) { return Replace(from, to.GetChars()); }
+  int Replace(const mrv_CUtilStr& from, const mrv_CUtilStr& to) {
+    return Replace(from.GetChars(), to.GetChars());
+  }
+  // Replaces from when it stands exactly at pos and moves pos behind to.
+  bool IsReplaceAdvance(int& pos, const char* from, const char* to);
+  bool IsReplaceAdvance(int& pos, const mrv_CUtilStr& from, const char* to) {
+    return IsReplaceAdvance(pos, from.GetChars(), to);
+  }
+  bool IsReplaceAdvance(int& pos, const char* from, const mrv_CUtilStr& to) {
+    return IsReplaceAdvance(pos, from, to.GetChars());
+  }
+  bool IsReplaceAdvance(int& pos, const mrv_CUtilStr& from, const mrv_CUtilStr& to) {
+    return IsReplaceAdvance(pos, from.GetChars(), to.GetChars());
+  }
+
+ private:
+  // The growth rule: room for required characters, at least doubling.
+  void Grow(int required) {
+    if (m_reserved < required) GrowSlow(required);
+  }
+  void GrowSlow(int required);
+  void Reallocate(int capacity);
+  bool IsInside(const char* text) const {
+    const auto at = reinterpret_cast<uintptr_t>(text);
+    const auto begin = reinterpret_cast<uintptr_t>(m_buf);
+    return m_buf && at >= begin && at <= begin + m_reserved;
+  }
+  // text, or a copy of it in keep when it points into our storage.
+  const char* KeepOutside(const char* text, mrv_CUtilStr& keep) const;
+  // Writes a number with conv into at least room free characters.
+  template <class Conv>
+  void AppendNumber(int room, Conv conv);
+
+  int m_reserved = 0;
+  int m_len = 0;
+  char* m_buf = nullptr;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+// Text algorithms shared by mrv_CUtilStr and mrv_CUtilStrBuf, on a text given
+// as (length, NUL-terminated characters). Internal to the library.
+namespace mrv_detail {
+
+// -1, 0 or +1, bytes compared as unsigned; a null text counts as "".
+int StrCompare(const char* a, const char* b);
+// a null text counts as ""
+bool StrIsEqualAt(int len, const char* chars, int pos, const char* text, int textLen);
+int StrSearchChar(int len, const char* chars, char ch, int start);
+int StrSearchCharRev(int len, const char* chars, char ch, int end);
+int StrSearch(int len, const char* chars, const char* text, int textLen, int start);
+
+inline int StrClamp(int value, int low, int high) {
+  return value < low ? low : (value > high ? high : value);
+}
+inline int StrLenOf(const char* text) {
+  return text ? static_cast<int>(__builtin_strlen(text)) : 0;
+}
+
+}  // namespace mrv_detail

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "util/base/util_config.h"
+
+// Number conversions in fixed formats that never depend on a locale, and
+// never touch the process's locale either. The formats are those of the C
+// library's printf and scanf in the "C" locale (see each function).
+class MRV_UTIL_API mrv_CUtilStrNum {
+ public:
+  // Format flags.
+  static constexpr int c_flagZeroFill = 1;     // fill the field with '0', not blanks
+  static constexpr int c_flagHex = 2;          // integers in hexadecimal
+  static constexpr int c_flagOctal = 4;        // integers in octal (unless hexadecimal)
+  static constexpr int c_flagNoPointZero = 8;  // no ".0" after an integral float
+
+  // ASCII letter, digit, '+', '-' or '.'.
+  static bool IsNumChar(int ch);
+  // Copies the number characters of text at pos (while pos < textLen), at
+  // most bufSize - 1 of them, advancing pos; terminates buf.
+  static void ParseNumBuf(int bufSize, char* buf, int textLen, const char* text, int& pos);
+
+  // The whole text must be the number ("%i" resp. "%lf" of scanf: leading
+  // blanks and a sign allowed, nothing after the number). The result is 0
+  // whenever false is returned.
+  static bool ParseInt(int& value, const char* text);
+  static bool ParseInt64s(int64_t& value, const char* text);
+  static bool ParseDouble(double& value, const char* text);
+  static bool ParseFloat(float& value, const char* text);
+  // The same on the number characters at pos (cut with ParseNumBuf into a
+  // 128-byte buffer); pos advances over them whether or not they parse.
+  static bool ParseInt(int& value, int textLen, const char* text, int& pos);
+  static bool ParseInt64s(int64_t& value, int textLen, const char* text, int& pos);
+  static bool ParseDouble(double& value, int textLen, const char* text, int& pos);
+  static bool ParseFloat(float& value, int textLen, const char* text, int& pos);
+
+  // True when the first of '.', 'e', 'E', 'f', 'F', 'x' in text is not 'x'.
+  static bool IsFloatSpecific(const char* text);
+
+  // Each writes at most size bytes, terminator included; false (with an
+  // empty text in buf) when the text does not fit or size is 0 or less.
+  static bool StrOfIntps(int size, char* buf, int value, int width, int flags);
+  static bool StrOfInt64s(int size, char* buf, int64_t value, int width, int flags);
+  static bool StrOfDouble(int size, char* buf, double value, int width, int flags, int precision);
+  static bool StrOfFloat(int size, char* buf, float value, int width, int flags, int precision);
+  static bool StrOfBool(int size, char* buf, bool value, int width, int flags);
+  // "0x" and 8 lower-case hexadecimal digits.
+  static bool StrOfAddr(int size, char* buf, int value);
+  // "0x" and one lower-case hexadecimal digit per nibble of a pointer.
+  static bool StrOfPtr(int size, char* buf, const void* ptr);
+};
