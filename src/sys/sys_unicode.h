@@ -6,19 +6,32 @@
 // conversions. The library's 8-bit text ("char") is UTF-8.
 //
 // Decoders: start with state 0 and feed one unit per call while the call
-// returns true; when it returns false, result holds the code point. A
-// malformed sequence (overlong form, encoded surrogate, value above
-// U+10FFFF, lead byte F8..FF, stray continuation byte, sequence cut by a
-// unit that does not continue it) ends with result -1, which
-// mrv_SysUnicodeIsValidUnicodeChar rejects. The unit that breaks a sequence
-// is consumed with it.
+// returns true; when it returns false, result holds the code point and state
+// is 0 again (a 0 unit from state 0 gives 0). A malformed sequence ends with
+// result -1, which mrv_SysUnicodeIsValidUnicodeChar rejects: in UTF-8 an
+// overlong form, an encoded surrogate, a value above U+10FFFF, a lead byte
+// C0, C1 or F5..FF, a stray continuation byte; in UTF-16 a low surrogate
+// alone; in both a sequence cut by a unit (0 included) that does not continue
+// it. The sequence ends at the first unit that rules it out, and that unit is
+// consumed with it; for UTF-8 overlong forms, surrogates and values above
+// U+10FFFF this is the second byte. A well-formed sequence ends with its last
+// unit, so a decoder never asks for more units than the sequence has.
 //
 // Encoders: start with state 0 and call while the call returns true; each
-// true call yields one unit. A code point that is not valid yields no unit.
+// true call yields one unit, and the call that returns false sets state to 0
+// again. A code point that is not valid yields no unit; code point 0 yields
+// one 0 unit.
 //
-// Array conversions return the number of target units the whole conversion
-// needs and write at most cap of them; cap 0 with a null target measures
-// only. Ill-formed input converts to U+FFFD per broken sequence.
+// Array conversions take exactly cnt source units (0 units convert to 0) and
+// return the number of target units the whole conversion needs. dst receives
+// the first min(cap, need) of them and nothing past them; cap 0 with a
+// null target measures only. Ill-formed input converts to U+FFFD per broken
+// sequence, with the decoders' boundaries, except that a unit which breaks a
+// sequence and can itself start a character is not swallowed but converted
+// in its turn; a sequence that the end of the source cuts short is one
+// U+FFFD too. The UTF-8 to UTF-8 forms copy well-formed input
+// and replace the rest, so their output is always well-formed. No unit
+// outside [src, src + cnt) is read.
 
 MRV_SYS_API bool mrv_SysUnicodeParse8u(int& state, int& result, unsigned char unit);
 MRV_SYS_API bool mrv_SysUnicodeExpand8u(int& state, unsigned char& unit, int codepoint);
@@ -36,6 +49,8 @@ MRV_SYS_API bool mrv_SysUnicodeIsValidUnicodeChar(int ch);
 MRV_SYS_API bool mrv_SysUnicodeIsValidAsciiChar(int ch);
 
 MRV_SYS_API int mrv_SysUnicodeArray8uOfChar(int cap, unsigned char* dst, int cnt, const char* src);
-MRV_SYS_API int mrv_SysUnicodeArray16uOfChar(int cap, unsigned short* dst, int cnt, const char* src);
+MRV_SYS_API int mrv_SysUnicodeArray16uOfChar(int cap, unsigned short* dst, int cnt,
+                                             const char* src);
 MRV_SYS_API int mrv_SysUnicodeArrayCharOf8u(int cap, char* dst, int cnt, const unsigned char* src);
-MRV_SYS_API int mrv_SysUnicodeArrayCharOf16u(int cap, char* dst, int cnt, const unsigned short* src);
+MRV_SYS_API int mrv_SysUnicodeArrayCharOf16u(int cap, char* dst, int cnt,
+                                             const unsigned short* src);

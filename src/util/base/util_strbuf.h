@@ -75,9 +75,12 @@ class MRV_UTIL_API mrv_CUtilStrBuf {
 
   void AppendChar(char ch) {
     if (ch == 0) return;
-    if (m_len >= m_reserved) Grow(m_len + 1);
-    m_buf[m_len++] = ch;
-    m_buf[m_len] = 0;
+    const int len = m_len;
+    if (len >= m_reserved) GrowSlow(len + 1);
+    char* buf = m_buf;  // locals: the character stores may alias the members
+    buf[len] = ch;
+    buf[len + 1] = 0;
+    m_len = len + 1;
   }
   void AppendCharDup(char ch, int count);
   void Append(const char* text);

@@ -23,7 +23,8 @@ class MRV_UTIL_API mrv_CUtilStrNum {
 
   // The whole text must be the number ("%i" resp. "%lf" of scanf: leading
   // blanks and a sign allowed, nothing after the number). The result is 0
-  // whenever false is returned.
+  // whenever false is returned. An integer that needs more than 32 bits
+  // fails instead of wrapping (hexadecimal and octal read as 32-bit patterns).
   static bool ParseInt(int& value, const char* text);
   static bool ParseInt64s(int64_t& value, const char* text);
   static bool ParseDouble(double& value, const char* text);

@@ -17,8 +17,19 @@ int Decode(Next next) {
   return result;
 }
 
+// The unit that breaks a sequence is not part of it: when it starts a
+// character, it is read again as the start of the next one, so nothing is lost.
+// first .. end are the units the failed decoding consumed.
+bool IsBreakingUnit(int result, const char* first, const char* end) {
+  return result < 0 && end - first > 1 && mrv_SysUnicodeIsFirstChar(end[-1]);
+}
+
 int ParseAt(int len, const char* chars, int& pos) {
-  return Decode([&] { return pos >= 0 && pos < len ? chars[pos++] : char{0}; });
+  if (pos < 0 || pos >= len) return 0;  // what the codec makes of a 0 unit
+  const int start = pos;
+  const int result = Decode([&] { return pos < len ? chars[pos++] : char{0}; });
+  if (IsBreakingUnit(result, chars + start, chars + pos)) --pos;
+  return result;
 }
 
 template <class Put>
@@ -65,7 +76,10 @@ int mrv_CUtilUnicodeStr::Parse(mrv_CUtilSeqGet<int>& units) {
 int mrv_CUtilUnicodeStr::Parse(const char*& cursor) {
   if (cursor == nullptr) return 0;
   if (static_cast<unsigned char>(*cursor) < 0x80) return *cursor ? *cursor++ : 0;
-  return Decode([&] { return *cursor ? *cursor++ : char{0}; });
+  const char* start = cursor;
+  const int result = Decode([&] { return *cursor ? *cursor++ : char{0}; });
+  if (IsBreakingUnit(result, start, cursor)) --cursor;
+  return result;
 }
 
 int mrv_CUtilUnicodeStr::Parse(const mrv_CUtilStr& text, int& pos) {

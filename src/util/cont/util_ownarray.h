@@ -16,6 +16,10 @@ class mrv_CUtilOwnArray {
   explicit mrv_CUtilOwnArray(T* array) : m_array(array) {}
   mrv_CUtilOwnArray(mrv_CUtilOwnArray& other) : m_array(other.Take()) {}
   mrv_CUtilOwnArray(mrv_CUtilOwnArray&& other) noexcept : m_array(other.Take()) {}
+  // A const owner cannot give its array away. Without these, a const source
+  // would convert to T* and be adopted by the constructor above: two owners.
+  mrv_CUtilOwnArray(const mrv_CUtilOwnArray&) = delete;
+  mrv_CUtilOwnArray& operator=(const mrv_CUtilOwnArray&) = delete;
   ~mrv_CUtilOwnArray() { Free(m_array); }
 
   mrv_CUtilOwnArray& operator=(mrv_CUtilOwnArray& other) {

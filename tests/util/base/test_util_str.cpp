@@ -56,7 +56,8 @@ TEST(Str, CopiesShareOneEntryUntilTheLastGoes) {
     c = b;
     EXPECT_EQ(a.GetEntry(), c.GetEntry());
     EXPECT_EQ(RefCnt(a), 3);
-    c = c;  // self-assignment keeps the count
+    const mrv_CUtilStr& self = c;
+    c = self;  // self-assignment keeps the count
     EXPECT_EQ(RefCnt(a), 3);
     mrv_CUtilStr moved(std::move(b));
     EXPECT_TRUE(b.IsEmpty());
