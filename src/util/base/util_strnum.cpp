@@ -439,28 +439,32 @@ bool mrv_CUtilStrNum::ParseFloat(float& value, const char* text) {
   return ok;
 }
 
-bool mrv_CUtilStrNum::ParseInt(int& value, int textLen, const char* text, int& pos) {
+namespace {
+
+// The number characters at pos, cut into a buffer, through parse.
+template <class T>
+bool ParseCut(bool (*parse)(T&, const char*), T& value, int textLen, const char* text, int& pos) {
   char buf[128];
-  ParseNumBuf(sizeof buf, buf, textLen, text, pos);
-  return ParseInt(value, buf);
+  mrv_CUtilStrNum::ParseNumBuf(sizeof buf, buf, textLen, text, pos);
+  return parse(value, buf);
+}
+
+}  // namespace
+
+bool mrv_CUtilStrNum::ParseInt(int& value, int textLen, const char* text, int& pos) {
+  return ParseCut(ParseInt, value, textLen, text, pos);
 }
 
 bool mrv_CUtilStrNum::ParseInt64s(int64_t& value, int textLen, const char* text, int& pos) {
-  char buf[128];
-  ParseNumBuf(sizeof buf, buf, textLen, text, pos);
-  return ParseInt64s(value, buf);
+  return ParseCut(ParseInt64s, value, textLen, text, pos);
 }
 
 bool mrv_CUtilStrNum::ParseDouble(double& value, int textLen, const char* text, int& pos) {
-  char buf[128];
-  ParseNumBuf(sizeof buf, buf, textLen, text, pos);
-  return ParseDouble(value, buf);
+  return ParseCut(ParseDouble, value, textLen, text, pos);
 }
 
 bool mrv_CUtilStrNum::ParseFloat(float& value, int textLen, const char* text, int& pos) {
-  char buf[128];
-  ParseNumBuf(sizeof buf, buf, textLen, text, pos);
-  return ParseFloat(value, buf);
+  return ParseCut(ParseFloat, value, textLen, text, pos);
 }
 
 bool mrv_CUtilStrNum::IsFloatSpecific(const char* text) {
