@@ -16,7 +16,7 @@ TEST(SysAlloc, DefaultsReturnUsableBlocks) {
 
 TEST(SysAlloc, BadAllocWritesAClearMessageAndAborts) {
   EXPECT_DEATH(mrv_SysBadAlloc(), "memory allocation failed");
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator stops first
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // their allocators stop first
   EXPECT_DEATH(mrv_SysMallocFunc(~size_t{0} / 2), "memory allocation failed");
 #endif
 }

@@ -1,0 +1,404 @@
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "sys/sys_alloc.h"
+#include "util/base/util_config.h"
+#include "util/base/util_msg.h"
+#include "util/base/util_ptr.h"
+#include "util/base/util_str.h"
+
+// Growable arrays: mrv_CUtilPtrArrayBase of counted references (with its
+// typed face mrv_CUtilPtrArray<T>) and mrv_CUtilArray<T> of plain values.
+// Misuse (a bad index, an array passed to an operation on itself) is a
+// programming error: it throws one of the records below at once, before the
+// array changes.
+
+// Thrown records. The first info is an empty context info; counts and
+// indices follow in decimal.
+struct MRV_UTIL_API mrv_CUtilPtrArrayOutOfRange : mrv_CUtilMsg {
+  mrv_CUtilPtrArrayOutOfRange(const char* func, int cnt, int idx);
+};
+struct MRV_UTIL_API mrv_CUtilPtrArrayParamIsSelf : mrv_CUtilMsg {
+  mrv_CUtilPtrArrayParamIsSelf(const char* func, int cnt);
+};
+// The value arrays do not know their element's name and report it as "?".
+struct MRV_UTIL_API mrv_CUtilArrayOutOfRange : mrv_CUtilMsg {
+  mrv_CUtilArrayOutOfRange(const char* func, int cnt, int idx);
+};
+struct MRV_UTIL_API mrv_CUtilArrayParamIsSelf : mrv_CUtilMsg {
+  mrv_CUtilArrayParamIsSelf(const char* func, int cnt);
+};
+// For fixed-size arrays, which choose their own message; nothing here throws it.
+struct MRV_UTIL_API mrv_CUtilStaticArrayOutOfRange : mrv_CUtilMsg {
+  using mrv_CUtilMsg::mrv_CUtilMsg;
+};
+
+namespace mrv_detail {
+
+// A count beyond the int range is an impossible size, like any other.
+inline int ArrayCheckedCnt(int64_t cnt) {
+  if (cnt > INT_MAX) mrv_SysBadAlloc();
+  return static_cast<int>(cnt);
+}
+
+// Internal: the storage and the algorithms that the pointer and the value
+// array share. Every slot of the storage is constructed, and the slots from
+// the count on hold T(), so shrinking lets go of what they held at once.
+// Within the storage, elements move slot by slot by assignment, which for
+// counted slots is counted: a slot takes its new reference before it drops
+// the old one. t_minGrowAlloc is the floor of the growth rule (and of a
+// copy's capacity).
+template <class T, int t_minGrowAlloc>
+class ArrayStore {
+ public:
+  ArrayStore() = default;
+  ArrayStore(const ArrayStore& other) {
+    if (other.m_cnt > 0) SetAlloc(std::max(other.m_cnt, t_minGrowAlloc));
+    *this = other;
+  }
+  ArrayStore& operator=(const ArrayStore& other) {
+    if (&other != this) {
+      GrowFor(other.m_cnt);
+      SetCntInAlloc(other.m_cnt);
+      for (int i = 0; i < m_cnt; ++i) m_items[i] = other.m_items[i];
+    }
+    return *this;
+  }
+  ~ArrayStore() { Free(m_items, m_alloc); }
+
+  bool IsValidIdx(int i) const { return static_cast<unsigned>(i) < static_cast<unsigned>(m_cnt); }
+  bool IsValidPos(int i) const { return static_cast<unsigned>(i) <= static_cast<unsigned>(m_cnt); }
+  template <class Record>
+  void CheckIdx(const char* func, int i) const {
+    if (!IsValidIdx(i)) throw Record(func, m_cnt, i);
+  }
+  template <class Record>
+  void CheckPos(const char* func, int pos) const {
+    if (!IsValidPos(pos)) throw Record(func, m_cnt, pos);
+  }
+  template <class Record>
+  void CheckNotSelf(const char* func, const ArrayStore& other) const {
+    if (&other == this) throw Record(func, m_cnt);
+  }
+
+  // Capacity max(n, count) exactly. The elements move over: a counted slot
+  // takes its reference along, so every count ends where it started without
+  // touching the objects.
+  void SetAlloc(int n) {
+    n = std::max(n, m_cnt);
+    if (n != m_alloc) Rebuild(n);
+  }
+  // The growth rule: at least double, at least the need, at least the floor.
+  void GrowFor(int need) {
+    if (need <= m_alloc) return;
+    const int doubled = static_cast<int>(std::min<int64_t>(2 * int64_t{m_alloc}, INT_MAX));
+    SetAlloc(std::max({doubled, need, t_minGrowAlloc}));
+  }
+  void SetCnt(int n) {
+    n = std::max(n, 0);
+    GrowFor(n);
+    SetCntInAlloc(n);
+  }
+  void SetCntCompact(int n) {
+    n = std::max(n, 0);
+    SetAlloc(n);
+    SetCntInAlloc(n);
+  }
+  void GrowCnt(int n) {
+    if (m_cnt < n) SetCnt(n);
+  }
+  void Reset() {
+    T* items = m_items;
+    const int alloc = m_alloc;
+    m_items = nullptr;
+    m_alloc = m_cnt = 0;
+    Free(items, alloc);
+  }
+
+  // Lengthens the array first, so only a negative index fails.
+  template <class Record, class V>
+  void SetAtGrow(int i, V v) {
+    if (m_cnt <= i) SetCnt(ArrayCheckedCnt(int64_t{i} + 1));
+    CheckIdx<Record>("SetAt", i);
+    m_items[i] = std::move(v);
+  }
+  void CreateAt(int pos, int n) {
+    pos = std::clamp(pos, 0, m_cnt);
+    if (n <= 0) return;
+    const int cnt = ArrayCheckedCnt(int64_t{m_cnt} + n);
+    GrowFor(cnt);
+    m_cnt = cnt;
+    // From the top down, so that nothing is overwritten before it has moved.
+    for (int i = cnt - 1; i >= pos + n; --i) m_items[i] = m_items[i - n];
+    for (int i = pos; i < pos + n; ++i) m_items[i] = T();
+  }
+  // The value is taken by value: it may live in this array, which moves.
+  template <class V>
+  void InsertAt(int pos, V v) {
+    CreateAt(pos, 1);
+    m_items[pos] = std::move(v);
+  }
+  template <class V>
+  void InsertBack(V v) {
+    GrowFor(ArrayCheckedCnt(int64_t{m_cnt} + 1));
+    m_items[m_cnt++] = std::move(v);
+  }
+  // other is not this array.
+  void InsertArray(int pos, const ArrayStore& other) {
+    pos = std::clamp(pos, 0, m_cnt);
+    CreateAt(pos, other.m_cnt);
+    for (int i = 0; i < other.m_cnt; ++i) m_items[pos + i] = other.m_items[i];
+  }
+  void DeleteAt(int pos, int n) {
+    pos = std::clamp(pos, 0, m_cnt);
+    n = std::min(n, m_cnt - pos);
+    if (n <= 0) return;
+    for (int i = pos; i < m_cnt - n; ++i) m_items[i] = m_items[i + n];
+    SetCntInAlloc(m_cnt - n);
+  }
+  void DeleteBack() {
+    if (m_cnt > 0) SetCntInAlloc(m_cnt - 1);
+  }
+  // Starts at most at the end, and may lengthen the array.
+  template <class V>
+  void Fill(int pos, int n, V v) {
+    pos = std::clamp(pos, 0, m_cnt);
+    n = std::max(n, 0);
+    GrowCnt(ArrayCheckedCnt(int64_t{pos} + n));
+    for (int i = pos; i < pos + n; ++i) m_items[i] = v;
+  }
+  // The array is not empty.
+  T PopBack() {
+    T last(std::move(m_items[m_cnt - 1]));
+    SetCntInAlloc(m_cnt - 1);
+    return last;
+  }
+
+  T* m_items = nullptr;
+  int m_alloc = 0;
+  int m_cnt = 0;
+
+ private:
+  // n <= m_alloc. The count changes first, then the dropped slots let go.
+  void SetCntInAlloc(int n) {
+    const int old = m_cnt;
+    m_cnt = n;
+    for (int i = n; i < old; ++i) m_items[i] = T();
+  }
+  // New storage of alloc slots that the elements move into. It is complete
+  // before the old storage goes, so a failing allocation changes nothing.
+  // Kept out of line so that the callers' common paths stay small.
+  [[gnu::noinline]] void Rebuild(int alloc) {
+    T* items = nullptr;
+    if (alloc > 0) {
+      items = static_cast<T*>(mrv_SysNewArrayFunc(sizeof(T) * static_cast<size_t>(alloc)));
+      for (int i = 0; i < m_cnt; ++i) new (items + i) T(std::move_if_noexcept(m_items[i]));
+      for (int i = m_cnt; i < alloc; ++i) new (items + i) T();
+    }
+    T* old = m_items;
+    const int oldAlloc = m_alloc;
+    m_items = items;
+    m_alloc = alloc;
+    Free(old, oldAlloc);
+  }
+  static void Free(T* items, int alloc) {
+    if (!items) return;
+    for (int i = 0; i < alloc; ++i) items[i].~T();
+    mrv_SysDeleteArrayFunc(items);
+  }
+};
+
+}  // namespace mrv_detail
+
+// A growable array of counted references; each slot is a
+// mrv_CUtilPtr<mrv_CUtilPtrBase> (or null). The pointers returned are not new
+// references: the array keeps its own. Not for use by two threads at once.
+class MRV_UTIL_API mrv_CUtilPtrArrayBase {
+ public:
+  mrv_CUtilPtrArrayBase();
+  // Capacity max(count, 4); nothing for an empty source.
+  mrv_CUtilPtrArrayBase(const mrv_CUtilPtrArrayBase& other);
+  mrv_CUtilPtrArrayBase& operator=(const mrv_CUtilPtrArrayBase& other);
+  ~mrv_CUtilPtrArrayBase();
+
+  int GetCnt() const { return m_store.m_cnt; }
+  int GetCntInt() const { return m_store.m_cnt; }
+  int GetAlloc() const { return m_store.m_alloc; }
+  bool IsEmpty() const { return m_store.m_cnt == 0; }
+  bool IsValidIdx(int i) const { return m_store.IsValidIdx(i); }
+  // One past the end is a valid insertion position.
+  bool IsValidPos(int i) const { return m_store.IsValidPos(i); }
+
+  // Growth takes max(2 x capacity, need, 4); SetAlloc, SetCntCompact and
+  // Compactify set exact capacities (never below the count).
+  void SetAlloc(int n);
+  void SetMinAlloc(int n);
+  void SetCnt(int n);
+  void SetCntCompact(int n);
+  void GrowCnt(int n);
+  void Compactify();
+  void Reset();
+  void Clear();
+
+  mrv_CUtilPtrBase* FetchAt(int i) const;
+  mrv_CUtilPtrBase* FetchAtDefault(int i, mrv_CUtilPtrBase* def) const {
+    return IsValidIdx(i) ? m_store.m_items[i].Get() : def;
+  }
+  mrv_CUtilPtrBase* FetchFront() const;
+  mrv_CUtilPtrBase* FetchBack() const;
+  // No range check at all.
+  mrv_CUtilPtrBase* FetchAtRaw(int i) const { return m_store.m_items[i].Get(); }
+  void SetAtRaw(int i, mrv_CUtilPtrBase* p) { m_store.m_items[i] = p; }
+  // Exchanges the two references without counting.
+  void SwapAtRaw(int i, int j) { std::swap(m_store.m_items[i], m_store.m_items[j]); }
+
+  void SetAt(int i, mrv_CUtilPtrBase* p);
+  void SetAtGrow(int i, mrv_CUtilPtrBase* p);
+
+  // Positions and lengths are clamped; these never throw.
+  void CreateAt(int pos, int n);
+  void DeleteAt(int pos, int n);
+  void DeleteBack();
+  void Fill(int pos, int n, mrv_CUtilPtrBase* p);
+
+  void InsertAt(int pos, mrv_CUtilPtrBase* p);
+  void InsertAtArray(int pos, mrv_CUtilPtrArrayBase& other);
+  void InsertBack(mrv_CUtilPtrBase* p) {
+    // Inline while there is room, the common case; growing is out of line.
+    if (m_store.m_cnt < m_store.m_alloc) {
+      m_store.m_items[m_store.m_cnt++] = p;
+    } else {
+      InsertBackGrow(p);
+    }
+  }
+  void InsertBackArray(const mrv_CUtilPtrArrayBase& other);
+
+  // The array's reference moves to the result.
+  mrv_CUtilPtr<mrv_CUtilPtrBase> ExtractBack();
+  // The array's reference moves to the caller, who must release it.
+  mrv_CUtilPtrBase* BypassPopBack();
+
+ private:
+  void InsertBackGrow(mrv_CUtilPtrBase* p);
+
+  mrv_detail::ArrayStore<mrv_CUtilPtr<mrv_CUtilPtrBase>, 4> m_store;
+};
+
+// Same array, same objects in the same order (pointer identity).
+MRV_UTIL_API bool mrv_UtilIsEqual(const mrv_CUtilPtrArrayBase& a, const mrv_CUtilPtrArrayBase& b);
+inline bool operator==(const mrv_CUtilPtrArrayBase& a, const mrv_CUtilPtrArrayBase& b) {
+  return mrv_UtilIsEqual(a, b);
+}
+inline bool operator!=(const mrv_CUtilPtrArrayBase& a, const mrv_CUtilPtrArrayBase& b) {
+  return !mrv_UtilIsEqual(a, b);
+}
+
+// The typed face of the pointer array for a T derived from mrv_CUtilPtrBase:
+// the same array, with T* in arguments and results.
+template <class T>
+class mrv_CUtilPtrArray : public mrv_CUtilPtrArrayBase {
+  using Base = mrv_CUtilPtrArrayBase;
+
+ public:
+  T* FetchAt(int i) const { return static_cast<T*>(Base::FetchAt(i)); }
+  T* FetchAtDefault(int i, T* def) const { return static_cast<T*>(Base::FetchAtDefault(i, def)); }
+  T* FetchFront() const { return static_cast<T*>(Base::FetchFront()); }
+  T* FetchBack() const { return static_cast<T*>(Base::FetchBack()); }
+  T* FetchAtRaw(int i) const { return static_cast<T*>(Base::FetchAtRaw(i)); }
+  void SetAtRaw(int i, T* p) { Base::SetAtRaw(i, p); }
+  void SetAt(int i, T* p) { Base::SetAt(i, p); }
+  void SetAtGrow(int i, T* p) { Base::SetAtGrow(i, p); }
+  void Fill(int pos, int n, T* p) { Base::Fill(pos, n, p); }
+  void InsertAt(int pos, T* p) { Base::InsertAt(pos, p); }
+  void InsertAtArray(int pos, mrv_CUtilPtrArray& other) { Base::InsertAtArray(pos, other); }
+  void InsertBack(T* p) { Base::InsertBack(p); }
+  void InsertBackArray(const mrv_CUtilPtrArray& other) { Base::InsertBackArray(other); }
+  mrv_CUtilPtr<T> ExtractBack() {
+    // mrv_CUtilPtr cannot adopt a reference: take one, then drop the array's.
+    T* p = BypassPopBack();
+    mrv_CUtilPtr<T> result(p);
+    T::RefReleaseOf(p);
+    return result;
+  }
+  T* BypassPopBack() { return static_cast<T*>(Base::BypassPopBack()); }
+};
+
+// A growable array of plain values, copied by value. Slots beyond the count
+// hold T(). Growth takes max(2 x capacity, need), with no floor; a copy has
+// exactly the source's count as capacity.
+template <class T>
+class mrv_CUtilArray {
+ public:
+  int GetCnt() const { return m_store.m_cnt; }
+  int GetAlloc() const { return m_store.m_alloc; }
+  bool IsEmpty() const { return m_store.m_cnt == 0; }
+  bool IsValidIdx(int i) const { return m_store.IsValidIdx(i); }
+  bool IsValidPos(int i) const { return m_store.IsValidPos(i); }
+
+  void SetAlloc(int n) { m_store.SetAlloc(n); }
+  void SetMinAlloc(int n) { m_store.GrowFor(n); }
+  void SetCnt(int n) { m_store.SetCnt(n); }
+  void SetCntCompact(int n) { m_store.SetCntCompact(n); }
+  void GrowCnt(int n) { m_store.GrowCnt(n); }
+  void Compactify() { m_store.SetAlloc(0); }
+  void Reset() { m_store.Reset(); }
+  void Clear() { m_store.SetCnt(0); }
+
+  const T& GetAt(int i) const {
+    m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("GetAt", i);
+    return m_store.m_items[i];
+  }
+  T& operator[](int i) {
+    m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("operator[]", i);
+    return m_store.m_items[i];
+  }
+  const T& operator[](int i) const {
+    m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("operator[]", i);
+    return m_store.m_items[i];
+  }
+  // By value: def may be a temporary.
+  T GetAtDefault(int i, const T& def) const { return IsValidIdx(i) ? m_store.m_items[i] : def; }
+  // No range check at all.
+  T& GetAtRaw(int i) { return m_store.m_items[i]; }
+  const T& GetAtRaw(int i) const { return m_store.m_items[i]; }
+  void SetAtRaw(int i, const T& value) { m_store.m_items[i] = value; }
+
+  void SetAt(int i, const T& value) {
+    m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("SetAt", i);
+    m_store.m_items[i] = value;
+  }
+  // A negative index throws, reported as "SetAt".
+  void SetAtGrow(int i, const T& value) {
+    m_store.template SetAtGrow<mrv_CUtilArrayOutOfRange>(i, T(value));
+  }
+
+  // Positions and lengths are clamped; these never throw.
+  void CreateAt(int pos, int n) { m_store.CreateAt(pos, n); }
+  void DeleteAt(int pos, int n) { m_store.DeleteAt(pos, n); }
+  void DeleteBack() { m_store.DeleteBack(); }
+  void Fill(int pos, int n, const T& value) { m_store.Fill(pos, n, T(value)); }
+
+  void InsertAt(int pos, const T& value) {
+    m_store.template CheckPos<mrv_CUtilArrayOutOfRange>("InsertAt", pos);
+    m_store.InsertAt(pos, T(value));
+  }
+  void InsertBack(const T& value) { m_store.InsertBack(T(value)); }
+  void InsertBackArray(const mrv_CUtilArray& other) {
+    m_store.template CheckNotSelf<mrv_CUtilArrayParamIsSelf>("InsertBackArray", other.m_store);
+    m_store.InsertArray(m_store.m_cnt, other.m_store);
+  }
+
+  T ExtractBack() {
+    m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("ExtractBack", m_store.m_cnt - 1);
+    return m_store.PopBack();
+  }
+
+ private:
+  mrv_detail::ArrayStore<T, 0> m_store;
+};
