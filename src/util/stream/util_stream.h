@@ -1,0 +1,245 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "sys/sys_byteorder.h"
+#include "util/base/util_config.h"
+#include "util/base/util_msg.h"
+#include "util/base/util_ptr.h"
+#include "util/base/util_str.h"
+
+// Every byte source and sink of the library. Positions and sizes are signed
+// 64-bit byte counts, block sizes signed 32-bit. Streams are not
+// synchronised: one thread at a time.
+//
+// Concrete streams take, in this order, a message handler (may be null; the
+// stream holds a reference), a context info (where the stream is used,
+// always info 0 of its messages) and a name (info 1, shown by "[1]").
+class MRV_UTIL_API mrv_CUtilStream : public mrv_CUtilPtrBase {
+ public:
+  mrv_CUtilStream() = default;
+  mrv_CUtilStream(const mrv_CUtilStream&) = delete;
+  mrv_CUtilStream& operator=(const mrv_CUtilStream&) = delete;
+  ~mrv_CUtilStream() override;
+
+  virtual mrv_CUtilStr GetName() = 0;
+  // False once closed, not opened, or (for streams that say so) failed once.
+  virtual bool IsValid() = 0;
+  virtual void Close() = 0;
+  // Exactly size bytes; what cannot be delivered fails and reads as 0.
+  virtual void Read(int size, unsigned char* data) = 0;
+  virtual void Write(int size, const unsigned char* data) = 0;
+  // Up to size bytes; the end is no failure. Return the count.
+  virtual int ReadPartial(int size, unsigned char* data) = 0;
+  virtual int WritePartial(int size, const unsigned char* data) = 0;
+  virtual int64_t GetPos() = 0;
+  virtual void SetPos(int64_t pos) = 0;
+  virtual int64_t GetSize() = 0;
+  // The position becomes the end.
+  virtual void Truncate() = 0;
+  virtual int64_t GetRest() = 0;
+  virtual bool IsEnd() = 0;
+  virtual void Flush() = 0;
+
+  // The name, or "" for a null stream.
+  static mrv_CUtilStr GetNameOf(mrv_CUtilStream* stream);
+};
+
+// Stream error records, to catch stream failures by kind.
+struct MRV_UTIL_API mrv_CUtilStreamError : mrv_CUtilMsg {
+  using mrv_CUtilMsg::mrv_CUtilMsg;
+  mrv_CUtilStreamError() = default;
+  explicit mrv_CUtilStreamError(const mrv_CUtilMsg& msg) : mrv_CUtilMsg(msg) {}
+  ~mrv_CUtilStreamError() override;
+};
+
+#define MRV_UTIL_STREAM_ERROR(name, base)                 \
+  struct MRV_UTIL_API name : base {                       \
+    using base::base;                                     \
+    name() = default;                                     \
+    explicit name(const mrv_CUtilMsg& msg) : base(msg) {} \
+    ~name() override;                                     \
+  }
+
+MRV_UTIL_STREAM_ERROR(mrv_CUtilMemStreamError, mrv_CUtilStreamError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilStorageError, mrv_CUtilStreamError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilStdStorageError, mrv_CUtilStorageError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilDecoupleStreamError, mrv_CUtilStreamError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilNullStreamError, mrv_CUtilStreamError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilOffsetStreamError, mrv_CUtilStreamError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilStreamCacheError, mrv_CUtilStreamError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilStreamReadBufError, mrv_CUtilStreamError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilStreamRenameError, mrv_CUtilStreamError);
+MRV_UTIL_STREAM_ERROR(mrv_CUtilStreamWriteBufError, mrv_CUtilStreamError);
+
+#undef MRV_UTIL_STREAM_ERROR
+
+// Forwards every operation to DelegGetTarget(). Without a target it is an
+// invalid, empty stream that reads zeros and ignores the rest.
+class MRV_UTIL_API mrv_CUtilStreamDeleg : public mrv_CUtilStream {
+ public:
+  virtual mrv_CUtilStream* DelegGetTarget() { return nullptr; }
+
+  mrv_CUtilStr GetName() override;
+  bool IsValid() override;
+  void Close() override;
+  void Read(int size, unsigned char* data) override;
+  void Write(int size, const unsigned char* data) override;
+  int ReadPartial(int size, unsigned char* data) override;
+  int WritePartial(int size, const unsigned char* data) override;
+  int64_t GetPos() override;
+  void SetPos(int64_t pos) override;
+  int64_t GetSize() override;
+  void Truncate() override;
+  int64_t GetRest() override;
+  bool IsEnd() override;
+  void Flush() override;
+};
+
+namespace mrv_detail {
+
+// One Read of the value's width, decoded by the byte-order helper.
+template <class T, T (*t_decode)(const unsigned char*)>
+inline T StreamReadWith(mrv_CUtilStream* stream) {
+  unsigned char buf[sizeof(T)];
+  stream->Read(sizeof(T), buf);
+  return t_decode(buf);
+}
+
+// One Write of the value's width, encoded by the byte-order helper.
+template <class T, void (*t_encode)(unsigned char*, T)>
+inline void StreamWriteWith(mrv_CUtilStream* stream, T value) {
+  unsigned char buf[sizeof(T)];
+  t_encode(buf, value);
+  stream->Write(sizeof(T), buf);
+}
+
+}  // namespace mrv_detail
+
+// Typed values in both byte orders, one Read or Write per value. Signed and
+// unsigned forms of a width share the bytes; floats travel as their IEEE 754
+// bit patterns. A value read past the end decodes from the zeros Read gives.
+// The stream must not be null. Inline: readers call these once per value.
+class mrv_CUtilStreamBin {
+  using S = mrv_CUtilStream;
+  template <class T, T (*t_decode)(const unsigned char*)>
+  static T R(S* s) {
+    return mrv_detail::StreamReadWith<T, t_decode>(s);
+  }
+  template <class T, void (*t_encode)(unsigned char*, T)>
+  static void W(S* s, T v) {
+    mrv_detail::StreamWriteWith<T, t_encode>(s, v);
+  }
+
+ public:
+  static uint8_t ReadInt8u(S* s) {
+    unsigned char byte;
+    s->Read(1, &byte);
+    return byte;
+  }
+  static int8_t ReadInt8s(S* s) { return static_cast<int8_t>(ReadInt8u(s)); }
+  static void WriteInt8u(S* s, uint8_t v) { s->Write(1, &v); }
+  static void WriteInt8s(S* s, int8_t v) { WriteInt8u(s, static_cast<uint8_t>(v)); }
+
+  static uint16_t ReadInt16uBigEndian(S* s) { return R<uint16_t, mrv_SysReadInt16uBigEndian>(s); }
+  static int16_t ReadInt16sBigEndian(S* s) { return static_cast<int16_t>(ReadInt16uBigEndian(s)); }
+  static void WriteInt16uBigEndian(S* s, uint16_t v) {
+    W<uint16_t, mrv_SysWriteInt16uBigEndian>(s, v);
+  }
+  static void WriteInt16sBigEndian(S* s, int16_t v) {
+    WriteInt16uBigEndian(s, static_cast<uint16_t>(v));
+  }
+  static uint16_t ReadInt16uLitEndian(S* s) { return R<uint16_t, mrv_SysReadInt16uLitEndian>(s); }
+  static int16_t ReadInt16sLitEndian(S* s) { return static_cast<int16_t>(ReadInt16uLitEndian(s)); }
+  static void WriteInt16uLitEndian(S* s, uint16_t v) {
+    W<uint16_t, mrv_SysWriteInt16uLitEndian>(s, v);
+  }
+  static void WriteInt16sLitEndian(S* s, int16_t v) {
+    WriteInt16uLitEndian(s, static_cast<uint16_t>(v));
+  }
+
+  static uint32_t ReadInt32uBigEndian(S* s) { return R<uint32_t, mrv_SysReadInt32uBigEndian>(s); }
+  static int32_t ReadInt32sBigEndian(S* s) { return static_cast<int32_t>(ReadInt32uBigEndian(s)); }
+  static float ReadFloat32BigEndian(S* s) { return std::bit_cast<float>(ReadInt32uBigEndian(s)); }
+  static void WriteInt32uBigEndian(S* s, uint32_t v) {
+    W<uint32_t, mrv_SysWriteInt32uBigEndian>(s, v);
+  }
+  static void WriteInt32sBigEndian(S* s, int32_t v) {
+    WriteInt32uBigEndian(s, static_cast<uint32_t>(v));
+  }
+  static void WriteFloat32BigEndian(S* s, float v) {
+    WriteInt32uBigEndian(s, std::bit_cast<uint32_t>(v));
+  }
+  static uint32_t ReadInt32uLitEndian(S* s) { return R<uint32_t, mrv_SysReadInt32uLitEndian>(s); }
+  static int32_t ReadInt32sLitEndian(S* s) { return static_cast<int32_t>(ReadInt32uLitEndian(s)); }
+  static float ReadFloat32LitEndian(S* s) { return std::bit_cast<float>(ReadInt32uLitEndian(s)); }
+  static void WriteInt32uLitEndian(S* s, uint32_t v) {
+    W<uint32_t, mrv_SysWriteInt32uLitEndian>(s, v);
+  }
+  static void WriteInt32sLitEndian(S* s, int32_t v) {
+    WriteInt32uLitEndian(s, static_cast<uint32_t>(v));
+  }
+  static void WriteFloat32LitEndian(S* s, float v) {
+    WriteInt32uLitEndian(s, std::bit_cast<uint32_t>(v));
+  }
+
+  static uint64_t ReadInt64uBigEndian(S* s) { return R<uint64_t, mrv_SysReadInt64uBigEndian>(s); }
+  static int64_t ReadInt64sBigEndian(S* s) { return static_cast<int64_t>(ReadInt64uBigEndian(s)); }
+  static double ReadFloat64BigEndian(S* s) { return std::bit_cast<double>(ReadInt64uBigEndian(s)); }
+  static void WriteInt64uBigEndian(S* s, uint64_t v) {
+    W<uint64_t, mrv_SysWriteInt64uBigEndian>(s, v);
+  }
+  static void WriteInt64sBigEndian(S* s, int64_t v) {
+    WriteInt64uBigEndian(s, static_cast<uint64_t>(v));
+  }
+  static void WriteFloat64BigEndian(S* s, double v) {
+    WriteInt64uBigEndian(s, std::bit_cast<uint64_t>(v));
+  }
+  static uint64_t ReadInt64uLitEndian(S* s) { return R<uint64_t, mrv_SysReadInt64uLitEndian>(s); }
+  static int64_t ReadInt64sLitEndian(S* s) { return static_cast<int64_t>(ReadInt64uLitEndian(s)); }
+  static double ReadFloat64LitEndian(S* s) { return std::bit_cast<double>(ReadInt64uLitEndian(s)); }
+  static void WriteInt64uLitEndian(S* s, uint64_t v) {
+    W<uint64_t, mrv_SysWriteInt64uLitEndian>(s, v);
+  }
+  static void WriteInt64sLitEndian(S* s, int64_t v) {
+    WriteInt64uLitEndian(s, static_cast<uint64_t>(v));
+  }
+  static void WriteFloat64LitEndian(S* s, double v) {
+    WriteInt64uLitEndian(s, std::bit_cast<uint64_t>(v));
+  }
+};
+
+// Copying, skipping, filling and comparing streams in blocks of 4096 bytes
+// through local buffers; nothing allocates.
+class MRV_UTIL_API mrv_CUtilStreamWork {
+ public:
+  static constexpr int c_blockSize = 4096;
+
+  static void Copy(mrv_CUtilStream* dest, int64_t size, mrv_CUtilStream* src);
+  // The whole of src from its start, when src is valid.
+  static void CopyComplete(mrv_CUtilStream* dest, mrv_CUtilStream* src);
+  static void Ignore(int64_t size, mrv_CUtilStream* stream);
+  // Reads to the end in partial blocks; returns the bytes skipped.
+  static int64_t IgnorePartial(mrv_CUtilStream* stream);
+  static void Fill(int64_t size, mrv_CUtilStream* stream, unsigned char value);
+  // The next size bytes of both, as unsigned bytes: -1, 0 or 1.
+  static int CompareBlk(mrv_CUtilStream* a, mrv_CUtilStream* b, int64_t size);
+  static bool IsEqual(mrv_CUtilStream* a, mrv_CUtilStream* b);
+  // A total order: null first, then the bytes, then the size.
+  static int CompareStreams(mrv_CUtilStream* a, mrv_CUtilStream* b);
+};
+
+// A bool member that is false without being initialised.
+class mrv_CUtilInitBool {
+ public:
+  mrv_CUtilInitBool() = default;
+  mrv_CUtilInitBool(bool value) : m_value(value) {}
+  mrv_CUtilInitBool(const mrv_CUtilInitBool&) = default;
+  bool& operator=(bool value) { return m_value = value; }
+  bool& operator=(const mrv_CUtilInitBool& other) { return m_value = other.m_value; }
+  operator bool() const { return m_value; }
+
+ private:
+  bool m_value = false;
+};
