@@ -47,19 +47,7 @@ constexpr bool IsCont(unsigned unit) { return (unit & 0xC0) == 0x80; }
 
 int OrReplacement(int cp) { return cp < 0 ? 0xFFFD : cp; }
 
-// Writes the units of a valid code point and returns their number; 0 for an
-// invalid one.
-int Encode8(int cp, U8* units) {
-  if (!mrv_SysUnicodeIsValidUnicodeChar(cp)) return 0;
-  if (cp < 0x80) {
-    units[0] = static_cast<U8>(cp);
-    return 1;
-  }
-  const int len = cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-  for (int i = len - 1; i > 0; --i, cp >>= 6) units[i] = static_cast<U8>(0x80 | (cp & 0x3F));
-  units[0] = static_cast<U8>((0xFF00 >> len) | cp);
-  return len;
-}
+constexpr int (*Encode8)(int, U8*) = mrv_SysUnicodeEncode8u;
 
 int Encode16(int cp, U16* units) {
   if (!mrv_SysUnicodeIsValidUnicodeChar(cp)) return 0;
@@ -468,9 +456,7 @@ bool mrv_SysUnicodeExpandChar(int& state, char& unit, int codepoint) {
 
 bool mrv_SysUnicodeIsFirstChar(char unit) { return !IsCont(static_cast<U8>(unit)); }
 
-bool mrv_SysUnicodeIsValidUnicodeChar(int ch) {
-  return ch >= 0 && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
-}
+bool mrv_SysUnicodeIsValidUnicodeChar(int ch) { return mrv_SysUnicodeIsValidUnicodeCharInline(ch); }
 
 bool mrv_SysUnicodeIsValidAsciiChar(int ch) { return ch >= 0 && ch <= 127; }
 

@@ -33,6 +33,30 @@
 // and replace the rest, so their output is always well-formed. No unit
 // outside [src, src + cnt) is read.
 
+// 0 .. U+10FFFF without the surrogates, inline for per-character callers;
+// mrv_SysUnicodeIsValidUnicodeChar is this.
+constexpr bool mrv_SysUnicodeIsValidUnicodeCharInline(int ch) {
+  return ch >= 0 && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
+}
+
+// The UTF-8 units of a code point at once: writes them to units (room for
+// 4) and returns their number, 0 for a code point that is not valid. These
+// are the units mrv_SysUnicodeExpand8u gives one by one, which it takes
+// from here.
+inline int mrv_SysUnicodeEncode8u(int codepoint, unsigned char* units) {
+  if (!mrv_SysUnicodeIsValidUnicodeCharInline(codepoint)) return 0;
+  if (codepoint < 0x80) {
+    units[0] = static_cast<unsigned char>(codepoint);
+    return 1;
+  }
+  const int len = codepoint < 0x800 ? 2 : codepoint < 0x10000 ? 3 : 4;
+  for (int i = len - 1; i > 0; --i, codepoint >>= 6) {
+    units[i] = static_cast<unsigned char>(0x80 | (codepoint & 0x3F));
+  }
+  units[0] = static_cast<unsigned char>((0xFF00 >> len) | codepoint);
+  return len;
+}
+
 MRV_SYS_API bool mrv_SysUnicodeParse8u(int& state, int& result, unsigned char unit);
 MRV_SYS_API bool mrv_SysUnicodeExpand8u(int& state, unsigned char& unit, int codepoint);
 MRV_SYS_API bool mrv_SysUnicodeParse16u(int& state, int& result, unsigned short unit);

@@ -99,17 +99,19 @@ class MRV_UTIL_API mrv_CUtilStreamDeleg : public mrv_CUtilStream {
 
 namespace mrv_detail {
 
-// One Read of the value's width, decoded by the byte-order helper.
-template <class T, T (*t_decode)(const unsigned char*)>
-inline T StreamReadWith(mrv_CUtilStream* stream) {
+// One Read of the value's width, decoded by the byte-order helper. P is a
+// pointer to the stream, raw or counted, as the caller holds it: a stream
+// whose Read is final (the memory and given streams) then reads inline.
+template <class T, T (*t_decode)(const unsigned char*), class P>
+inline T StreamReadWith(const P& stream) {
   unsigned char buf[sizeof(T)];
   stream->Read(sizeof(T), buf);
   return t_decode(buf);
 }
 
 // One Write of the value's width, encoded by the byte-order helper.
-template <class T, void (*t_encode)(unsigned char*, T)>
-inline void StreamWriteWith(mrv_CUtilStream* stream, T value) {
+template <class T, void (*t_encode)(unsigned char*, T), class P>
+inline void StreamWriteWith(const P& stream, T value) {
   unsigned char buf[sizeof(T)];
   t_encode(buf, value);
   stream->Write(sizeof(T), buf);
@@ -121,91 +123,166 @@ inline void StreamWriteWith(mrv_CUtilStream* stream, T value) {
 // unsigned forms of a width share the bytes; floats travel as their IEEE 754
 // bit patterns. A value read past the end decodes from the zeros Read gives.
 // The stream must not be null. Inline: readers call these once per value.
+// Each takes the stream as the caller holds it (a raw or counted pointer to
+// any stream type), so that a final Read or Write goes inline.
 class mrv_CUtilStreamBin {
-  using S = mrv_CUtilStream;
-  template <class T, T (*t_decode)(const unsigned char*)>
-  static T R(S* s) {
+  template <class T, T (*t_decode)(const unsigned char*), class P>
+  static T R(const P& s) {
     return mrv_detail::StreamReadWith<T, t_decode>(s);
   }
-  template <class T, void (*t_encode)(unsigned char*, T)>
-  static void W(S* s, T v) {
+  template <class T, void (*t_encode)(unsigned char*, T), class P>
+  static void W(const P& s, T v) {
     mrv_detail::StreamWriteWith<T, t_encode>(s, v);
   }
 
  public:
-  static uint8_t ReadInt8u(S* s) {
+  template <class P>
+  static uint8_t ReadInt8u(const P& s) {
     unsigned char byte;
     s->Read(1, &byte);
     return byte;
   }
-  static int8_t ReadInt8s(S* s) { return static_cast<int8_t>(ReadInt8u(s)); }
-  static void WriteInt8u(S* s, uint8_t v) { s->Write(1, &v); }
-  static void WriteInt8s(S* s, int8_t v) { WriteInt8u(s, static_cast<uint8_t>(v)); }
+  template <class P>
+  static int8_t ReadInt8s(const P& s) {
+    return static_cast<int8_t>(ReadInt8u(s));
+  }
+  template <class P>
+  static void WriteInt8u(const P& s, uint8_t v) {
+    s->Write(1, &v);
+  }
+  template <class P>
+  static void WriteInt8s(const P& s, int8_t v) {
+    WriteInt8u(s, static_cast<uint8_t>(v));
+  }
 
-  static uint16_t ReadInt16uBigEndian(S* s) { return R<uint16_t, mrv_SysReadInt16uBigEndian>(s); }
-  static int16_t ReadInt16sBigEndian(S* s) { return static_cast<int16_t>(ReadInt16uBigEndian(s)); }
-  static void WriteInt16uBigEndian(S* s, uint16_t v) {
+  template <class P>
+  static uint16_t ReadInt16uBigEndian(const P& s) {
+    return R<uint16_t, mrv_SysReadInt16uBigEndian>(s);
+  }
+  template <class P>
+  static int16_t ReadInt16sBigEndian(const P& s) {
+    return static_cast<int16_t>(ReadInt16uBigEndian(s));
+  }
+  template <class P>
+  static void WriteInt16uBigEndian(const P& s, uint16_t v) {
     W<uint16_t, mrv_SysWriteInt16uBigEndian>(s, v);
   }
-  static void WriteInt16sBigEndian(S* s, int16_t v) {
+  template <class P>
+  static void WriteInt16sBigEndian(const P& s, int16_t v) {
     WriteInt16uBigEndian(s, static_cast<uint16_t>(v));
   }
-  static uint16_t ReadInt16uLitEndian(S* s) { return R<uint16_t, mrv_SysReadInt16uLitEndian>(s); }
-  static int16_t ReadInt16sLitEndian(S* s) { return static_cast<int16_t>(ReadInt16uLitEndian(s)); }
-  static void WriteInt16uLitEndian(S* s, uint16_t v) {
+  template <class P>
+  static uint16_t ReadInt16uLitEndian(const P& s) {
+    return R<uint16_t, mrv_SysReadInt16uLitEndian>(s);
+  }
+  template <class P>
+  static int16_t ReadInt16sLitEndian(const P& s) {
+    return static_cast<int16_t>(ReadInt16uLitEndian(s));
+  }
+  template <class P>
+  static void WriteInt16uLitEndian(const P& s, uint16_t v) {
     W<uint16_t, mrv_SysWriteInt16uLitEndian>(s, v);
   }
-  static void WriteInt16sLitEndian(S* s, int16_t v) {
+  template <class P>
+  static void WriteInt16sLitEndian(const P& s, int16_t v) {
     WriteInt16uLitEndian(s, static_cast<uint16_t>(v));
   }
 
-  static uint32_t ReadInt32uBigEndian(S* s) { return R<uint32_t, mrv_SysReadInt32uBigEndian>(s); }
-  static int32_t ReadInt32sBigEndian(S* s) { return static_cast<int32_t>(ReadInt32uBigEndian(s)); }
-  static float ReadFloat32BigEndian(S* s) { return std::bit_cast<float>(ReadInt32uBigEndian(s)); }
-  static void WriteInt32uBigEndian(S* s, uint32_t v) {
+  template <class P>
+  static uint32_t ReadInt32uBigEndian(const P& s) {
+    return R<uint32_t, mrv_SysReadInt32uBigEndian>(s);
+  }
+  template <class P>
+  static int32_t ReadInt32sBigEndian(const P& s) {
+    return static_cast<int32_t>(ReadInt32uBigEndian(s));
+  }
+  template <class P>
+  static float ReadFloat32BigEndian(const P& s) {
+    return std::bit_cast<float>(ReadInt32uBigEndian(s));
+  }
+  template <class P>
+  static void WriteInt32uBigEndian(const P& s, uint32_t v) {
     W<uint32_t, mrv_SysWriteInt32uBigEndian>(s, v);
   }
-  static void WriteInt32sBigEndian(S* s, int32_t v) {
+  template <class P>
+  static void WriteInt32sBigEndian(const P& s, int32_t v) {
     WriteInt32uBigEndian(s, static_cast<uint32_t>(v));
   }
-  static void WriteFloat32BigEndian(S* s, float v) {
+  template <class P>
+  static void WriteFloat32BigEndian(const P& s, float v) {
     WriteInt32uBigEndian(s, std::bit_cast<uint32_t>(v));
   }
-  static uint32_t ReadInt32uLitEndian(S* s) { return R<uint32_t, mrv_SysReadInt32uLitEndian>(s); }
-  static int32_t ReadInt32sLitEndian(S* s) { return static_cast<int32_t>(ReadInt32uLitEndian(s)); }
-  static float ReadFloat32LitEndian(S* s) { return std::bit_cast<float>(ReadInt32uLitEndian(s)); }
-  static void WriteInt32uLitEndian(S* s, uint32_t v) {
+  template <class P>
+  static uint32_t ReadInt32uLitEndian(const P& s) {
+    return R<uint32_t, mrv_SysReadInt32uLitEndian>(s);
+  }
+  template <class P>
+  static int32_t ReadInt32sLitEndian(const P& s) {
+    return static_cast<int32_t>(ReadInt32uLitEndian(s));
+  }
+  template <class P>
+  static float ReadFloat32LitEndian(const P& s) {
+    return std::bit_cast<float>(ReadInt32uLitEndian(s));
+  }
+  template <class P>
+  static void WriteInt32uLitEndian(const P& s, uint32_t v) {
     W<uint32_t, mrv_SysWriteInt32uLitEndian>(s, v);
   }
-  static void WriteInt32sLitEndian(S* s, int32_t v) {
+  template <class P>
+  static void WriteInt32sLitEndian(const P& s, int32_t v) {
     WriteInt32uLitEndian(s, static_cast<uint32_t>(v));
   }
-  static void WriteFloat32LitEndian(S* s, float v) {
+  template <class P>
+  static void WriteFloat32LitEndian(const P& s, float v) {
     WriteInt32uLitEndian(s, std::bit_cast<uint32_t>(v));
   }
 
-  static uint64_t ReadInt64uBigEndian(S* s) { return R<uint64_t, mrv_SysReadInt64uBigEndian>(s); }
-  static int64_t ReadInt64sBigEndian(S* s) { return static_cast<int64_t>(ReadInt64uBigEndian(s)); }
-  static double ReadFloat64BigEndian(S* s) { return std::bit_cast<double>(ReadInt64uBigEndian(s)); }
-  static void WriteInt64uBigEndian(S* s, uint64_t v) {
+  template <class P>
+  static uint64_t ReadInt64uBigEndian(const P& s) {
+    return R<uint64_t, mrv_SysReadInt64uBigEndian>(s);
+  }
+  template <class P>
+  static int64_t ReadInt64sBigEndian(const P& s) {
+    return static_cast<int64_t>(ReadInt64uBigEndian(s));
+  }
+  template <class P>
+  static double ReadFloat64BigEndian(const P& s) {
+    return std::bit_cast<double>(ReadInt64uBigEndian(s));
+  }
+  template <class P>
+  static void WriteInt64uBigEndian(const P& s, uint64_t v) {
     W<uint64_t, mrv_SysWriteInt64uBigEndian>(s, v);
   }
-  static void WriteInt64sBigEndian(S* s, int64_t v) {
+  template <class P>
+  static void WriteInt64sBigEndian(const P& s, int64_t v) {
     WriteInt64uBigEndian(s, static_cast<uint64_t>(v));
   }
-  static void WriteFloat64BigEndian(S* s, double v) {
+  template <class P>
+  static void WriteFloat64BigEndian(const P& s, double v) {
     WriteInt64uBigEndian(s, std::bit_cast<uint64_t>(v));
   }
-  static uint64_t ReadInt64uLitEndian(S* s) { return R<uint64_t, mrv_SysReadInt64uLitEndian>(s); }
-  static int64_t ReadInt64sLitEndian(S* s) { return static_cast<int64_t>(ReadInt64uLitEndian(s)); }
-  static double ReadFloat64LitEndian(S* s) { return std::bit_cast<double>(ReadInt64uLitEndian(s)); }
-  static void WriteInt64uLitEndian(S* s, uint64_t v) {
+  template <class P>
+  static uint64_t ReadInt64uLitEndian(const P& s) {
+    return R<uint64_t, mrv_SysReadInt64uLitEndian>(s);
+  }
+  template <class P>
+  static int64_t ReadInt64sLitEndian(const P& s) {
+    return static_cast<int64_t>(ReadInt64uLitEndian(s));
+  }
+  template <class P>
+  static double ReadFloat64LitEndian(const P& s) {
+    return std::bit_cast<double>(ReadInt64uLitEndian(s));
+  }
+  template <class P>
+  static void WriteInt64uLitEndian(const P& s, uint64_t v) {
     W<uint64_t, mrv_SysWriteInt64uLitEndian>(s, v);
   }
-  static void WriteInt64sLitEndian(S* s, int64_t v) {
+  template <class P>
+  static void WriteInt64sLitEndian(const P& s, int64_t v) {
     WriteInt64uLitEndian(s, static_cast<uint64_t>(v));
   }
-  static void WriteFloat64LitEndian(S* s, double v) {
+  template <class P>
+  static void WriteFloat64LitEndian(const P& s, double v) {
     WriteInt64uLitEndian(s, std::bit_cast<uint64_t>(v));
   }
 };

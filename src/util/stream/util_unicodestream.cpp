@@ -2,11 +2,14 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <typeinfo>
 
 #include "sys/sys_unicode.h"
 #include "util/base/util_msgutil.h"
 #include "util/base/util_strlit.h"
 #include "util/base/util_unicodestr.h"
+#include "util/stream/util_givenstream.h"
+#include "util/stream/util_memstream.h"
 
 namespace {
 
@@ -23,7 +26,10 @@ constexpr const char* c_formatStrs[] = {"", "ascii", "", "utf8", "utf16be", "utf
 // The next byte, or false at the end (nothing is read then). One partial
 // read of one byte tells the end and delivers the byte in a single call; for
 // every stream it gives what testing IsEnd and then reading one byte gives.
-inline bool ReadByte(mrv_CUtilStream* stream, unsigned& byte) {
+// S is the stream's type as far as it is known: for the memory and given
+// streams, whose ReadPartial and Write are final, the calls go inline.
+template <class S>
+inline bool ReadByte(S* stream, unsigned& byte) {
   unsigned char unit;
   if (stream->ReadPartial(1, &unit) != 1) return false;
   byte = unit;
@@ -40,19 +46,47 @@ inline bool ReadUnit16(mrv_CUtilStream* stream, bool bigEndian, unsigned short& 
   return true;
 }
 
-// mrv_SysUnicodeIsValidUnicodeChar, inline: it runs once per character.
-constexpr bool IsValidChar(int ch) {
-  return ch >= 0 && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
-}
+// Runs once per character.
+constexpr bool IsValidChar(int ch) { return mrv_SysUnicodeIsValidUnicodeCharInline(ch); }
 
-// The rest of a UTF-8 character whose lead byte was not ASCII.
-int ReadUtf8Tail(mrv_CUtilStream* stream, unsigned byte) {
+// The rest of a UTF-8 character whose lead byte was not ASCII. Out of line,
+// so that an ASCII byte returns without saving registers.
+template <class S>
+[[gnu::noinline]] int ReadUtf8Tail(S* stream, unsigned byte) {
   int state = 0;
   int ch = -1;
   while (mrv_SysUnicodeParse8u(state, ch, static_cast<unsigned char>(byte))) {
     if (!ReadByte(stream, byte)) return -1;
   }
   return IsValidChar(ch) ? ch : -1;
+}
+
+template <class S>
+inline int ReadUtf8(S* stream) {
+  unsigned byte = 0;
+  if (!ReadByte(stream, byte)) return -1;
+  if (byte < 0x80) [[likely]]
+    return static_cast<int>(byte);
+  return ReadUtf8Tail(stream, byte);
+}
+
+// A stream of any other type: out of line, it keeps the typed paths short.
+template <class F>
+[[gnu::noinline]] decltype(auto) WithGeneralStream(mrv_CUtilStream* stream, F f) {
+  return f(stream);
+}
+
+// Calls f with the stream as its own type when that is a memory or a given
+// stream (their final operations then go inline), else as it is. The types
+// are told by their type_info objects alone, which costs no string compare;
+// a type that is not recognised only takes the general path.
+template <class F>
+inline decltype(auto) WithStreamType(mrv_CUtilStream* stream, F f) {
+  const std::type_info& type = typeid(*stream);
+  if (&type == &typeid(mrv_CUtilMemStream)) [[likely]]
+    return f(static_cast<mrv_CUtilMemStream*>(stream));
+  if (&type == &typeid(mrv_CUtilGivenStream)) return f(static_cast<mrv_CUtilGivenStream*>(stream));
+  return WithGeneralStream(stream, f);
 }
 
 int ReadUtf16(mrv_CUtilStream* stream, bool bigEndian) {
@@ -99,6 +133,22 @@ int ReadDetect(mrv_CUtilStream* stream, int& format) {
   }
 }
 
+// The formats other than UTF-8. Out of line, as the general UTF-8 path.
+[[gnu::noinline]] int ReadOther(mrv_CUtilStream* stream, int& format) {
+  switch (format) {
+    case c_mrvUnicodeFormatAscii: {
+      unsigned byte = 0;
+      return ReadByte(stream, byte) ? static_cast<int>(byte) : -1;
+    }
+    case c_mrvUnicodeFormatUtf16Be:
+      return ReadUtf16(stream, true);
+    case c_mrvUnicodeFormatUtf16Le:
+      return ReadUtf16(stream, false);
+    default:
+      return ReadDetect(stream, format);
+  }
+}
+
 // Up to a 0 or -1; an invalid stream stops it before anything is appended.
 void ReadNull(mrv_CUtilStream* stream, int& format, mrv_CUtilStrBuf& buf) {
   if (stream == nullptr) return;
@@ -114,6 +164,45 @@ bool ReadMatches(mrv_CUtilStream* stream, int format, int ch) {
   int readFormat = format;
   const int got = mrv_CUtilUnicodeStream::ReadChar(stream, readFormat);
   return stream->IsValid() && readFormat == format && got == ch;
+}
+
+// One Write per character: the same bytes as one Write each, in one call.
+template <class S>
+inline void WriteUtf8(S* stream, int ch) {
+  unsigned char units[4];
+  if (ch < 0x80) [[likely]] {
+    units[0] = static_cast<unsigned char>(ch);
+    return stream->Write(1, units);
+  }
+  stream->Write(mrv_SysUnicodeEncode8u(ch, units), units);
+}
+
+// The formats other than UTF-8, out of line.
+[[gnu::noinline]] void WriteOther(mrv_CUtilStream* stream, int format, int ch) {
+  switch (format) {
+    case c_mrvUnicodeFormatUtf16Be:
+    case c_mrvUnicodeFormatUtf16Le: {
+      const bool bigEndian = format == c_mrvUnicodeFormatUtf16Be;
+      int state = 0;
+      unsigned short unit = 0;
+      while (mrv_SysUnicodeExpand16u(state, unit, ch)) {
+        if (bigEndian) {
+          mrv_CUtilStreamBin::WriteInt16uBigEndian(stream, unit);
+        } else {
+          mrv_CUtilStreamBin::WriteInt16uLitEndian(stream, unit);
+        }
+      }
+      return;
+    }
+    default: {
+      if (ch >= 1 && ch <= 0xFF) {
+        return mrv_CUtilStreamBin::WriteInt8u(stream, static_cast<uint8_t>(ch));
+      }
+      mrv_CUtilUnicodeStreamPut8 put(stream);
+      mrv_CUtilStrLit::ExpandEscape(put, ch);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -158,23 +247,9 @@ int mrv_CUtilUnicodeStream::ReadChar(mrv_CUtilStream* stream, int& format) {
   if (stream == nullptr) return -1;
   // Called per character: UTF-8 first, an ASCII byte returns at once.
   if (format == c_mrvUnicodeFormatUtf8) [[likely]] {
-    unsigned byte = 0;
-    if (!ReadByte(stream, byte)) return -1;
-    if (byte < 0x80) return static_cast<int>(byte);
-    return ReadUtf8Tail(stream, byte);
+    return WithStreamType(stream, [](auto* typed) { return ReadUtf8(typed); });
   }
-  switch (format) {
-    case c_mrvUnicodeFormatAscii: {
-      unsigned byte = 0;
-      return ReadByte(stream, byte) ? static_cast<int>(byte) : -1;
-    }
-    case c_mrvUnicodeFormatUtf16Be:
-      return ReadUtf16(stream, true);
-    case c_mrvUnicodeFormatUtf16Le:
-      return ReadUtf16(stream, false);
-    default:
-      return ReadDetect(stream, format);
-  }
+  return ReadOther(stream, format);
 }
 
 void mrv_CUtilUnicodeStream::ReadStrBufNull(mrv_CUtilStream* stream, int& format,
@@ -243,40 +318,12 @@ bool mrv_CUtilUnicodeStream::CheckCharsNull(mrv_CUtilStream* stream, int format,
 
 void mrv_CUtilUnicodeStream::WriteChar(mrv_CUtilStream* stream, int format, int ch) {
   if (stream == nullptr || !IsValidChar(ch)) return;
-  switch (format) {
-    case c_mrvUnicodeFormatUtf8: {
-      if (ch < 0x80) [[likely]] {
-        return mrv_CUtilStreamBin::WriteInt8u(stream, static_cast<uint8_t>(ch));
-      }
-      // The units in one Write: the same bytes as one Write each, in one call.
-      unsigned char units[4];
-      int cnt = 0;
-      for (int state = 0; cnt < 4 && mrv_SysUnicodeExpand8u(state, units[cnt], ch);) ++cnt;
-      return stream->Write(cnt, units);
-    }
-    case c_mrvUnicodeFormatUtf16Be:
-    case c_mrvUnicodeFormatUtf16Le: {
-      const bool bigEndian = format == c_mrvUnicodeFormatUtf16Be;
-      int state = 0;
-      unsigned short unit = 0;
-      while (mrv_SysUnicodeExpand16u(state, unit, ch)) {
-        if (bigEndian) {
-          mrv_CUtilStreamBin::WriteInt16uBigEndian(stream, unit);
-        } else {
-          mrv_CUtilStreamBin::WriteInt16uLitEndian(stream, unit);
-        }
-      }
-      return;
-    }
-    default: {
-      if (ch >= 1 && ch <= 0xFF) {
-        return mrv_CUtilStreamBin::WriteInt8u(stream, static_cast<uint8_t>(ch));
-      }
-      mrv_CUtilUnicodeStreamPut8 put(stream);
-      mrv_CUtilStrLit::ExpandEscape(put, ch);
-      return;
-    }
+  // Called per character: UTF-8 first, an ASCII character is one byte.
+  if (format == c_mrvUnicodeFormatUtf8) [[likely]] {
+    WithStreamType(stream, [ch](auto* typed) { return WriteUtf8(typed, ch); });
+    return;
   }
+  WriteOther(stream, format, ch);
 }
 
 void mrv_CUtilUnicodeStream::WriteChars(mrv_CUtilStream* stream, int format, const char* text) {
