@@ -12,38 +12,9 @@ namespace {
 using U8 = unsigned char;
 using U16 = unsigned short;
 
-// What a lead byte allows: the length of its sequence (0: it starts none),
-// its value bits, and the range of the second byte. Overlong forms,
-// surrogates and values past U+10FFFF all show in the second byte, so every
-// decoder rejects them there and they agree on where a broken sequence ends.
-struct Lead {
-  U8 len;
-  U8 bits;
-  U8 span;      // the second byte lies in lo .. lo + span
-  uint16_t lo;  // 0x100: no second byte fits
-};
-
-constexpr Lead LeadOf(int b) {
-  constexpr Lead kNone = {0, 0, 0, 0x100};
-  if (b < 0x80) return {1, 0x7F, 0, 0};
-  if (b < 0xC2) return kNone;  // continuation, or C0/C1 (always overlong)
-  if (b < 0xE0) return {2, 0x1F, 0x3F, 0x80};
-  if (b == 0xE0) return {3, 0x0F, 0x1F, 0xA0};  // lower: overlong
-  if (b == 0xED) return {3, 0x0F, 0x1F, 0x80};  // higher: surrogates
-  if (b < 0xF0) return {3, 0x0F, 0x3F, 0x80};
-  if (b == 0xF0) return {4, 0x07, 0x2F, 0x90};  // lower: overlong
-  if (b < 0xF4) return {4, 0x07, 0x3F, 0x80};
-  if (b == 0xF4) return {4, 0x07, 0x0F, 0x80};  // higher: past U+10FFFF
-  return kNone;                                 // F5..FF: past U+10FFFF
-}
-
-constexpr std::array<Lead, 256> kLeads = [] {
-  std::array<Lead, 256> leads{};
-  for (int b = 0; b < 256; ++b) leads[b] = LeadOf(b);
-  return leads;
-}();
-
-constexpr bool IsCont(unsigned unit) { return (unit & 0xC0) == 0x80; }
+using mrv_SysUnicodeDetail::IsCont;
+using mrv_SysUnicodeDetail::kLeads;
+using mrv_SysUnicodeDetail::Lead;
 
 int OrReplacement(int cp) { return cp < 0 ? 0xFFFD : cp; }
 
@@ -390,32 +361,7 @@ int Convert(int cap, typename Codec::Dst* dst, int cnt, const typename Codec::Sr
 // << 1) | (the next unit is the second), where bits is the lead byte until the
 // second unit comes and the value decoded so far after it.
 bool mrv_SysUnicodeParse8u(int& state, int& result, unsigned char unit) {
-  result = -1;
-  if (state == 0) {
-    const Lead& lead = kLeads[unit];
-    if (lead.len == 1) result = unit;
-    if (lead.len <= 1) return false;
-    state = unit << 3 | (lead.len - 1) << 1 | 1;
-    return true;
-  }
-  int bits = state >> 3;
-  int need = state >> 1 & 3;
-  bool ok;
-  if (state & 1) {
-    const Lead& lead = kLeads[bits & 0xFF];
-    ok = static_cast<unsigned>(unit - lead.lo) <= lead.span;
-    bits &= lead.bits;
-  } else {
-    ok = IsCont(unit);
-  }
-  bits = bits << 6 | (unit & 0x3F);
-  if (!ok || --need <= 0) {
-    state = 0;
-    if (ok) result = bits;
-    return false;
-  }
-  state = bits << 3 | need << 1;
-  return true;
+  return mrv_SysUnicodeParse8uInline(state, result, unit);
 }
 
 bool mrv_SysUnicodeExpand8u(int& state, unsigned char& unit, int codepoint) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "sys/sys_config.h"
 
 // UTF-8 and UTF-16 codecs, one code unit at a time, and whole-buffer
@@ -55,6 +57,76 @@ inline int mrv_SysUnicodeEncode8u(int codepoint, unsigned char* units) {
   }
   units[0] = static_cast<unsigned char>((0xFF00 >> len) | codepoint);
   return len;
+}
+
+namespace mrv_SysUnicodeDetail {
+
+// What a lead byte allows: the length of its sequence (0: it starts none),
+// its value bits, and the range of the second byte. Overlong forms,
+// surrogates and values past U+10FFFF all show in the second byte, so every
+// decoder rejects them there and they agree on where a broken sequence ends.
+struct Lead {
+  unsigned char len;
+  unsigned char bits;
+  unsigned char span;  // the second byte lies in lo .. lo + span
+  unsigned short lo;   // 0x100: no second byte fits
+};
+
+constexpr Lead LeadOf(int b) {
+  constexpr Lead kNone = {0, 0, 0, 0x100};
+  if (b < 0x80) return {1, 0x7F, 0, 0};
+  if (b < 0xC2) return kNone;  // continuation, or C0/C1 (always overlong)
+  if (b < 0xE0) return {2, 0x1F, 0x3F, 0x80};
+  if (b == 0xE0) return {3, 0x0F, 0x1F, 0xA0};  // lower: overlong
+  if (b == 0xED) return {3, 0x0F, 0x1F, 0x80};  // higher: surrogates
+  if (b < 0xF0) return {3, 0x0F, 0x3F, 0x80};
+  if (b == 0xF0) return {4, 0x07, 0x2F, 0x90};  // lower: overlong
+  if (b < 0xF4) return {4, 0x07, 0x3F, 0x80};
+  if (b == 0xF4) return {4, 0x07, 0x0F, 0x80};  // higher: past U+10FFFF
+  return kNone;                                 // F5..FF: past U+10FFFF
+}
+
+inline constexpr std::array<Lead, 256> kLeads = [] {
+  std::array<Lead, 256> leads{};
+  for (int b = 0; b < 256; ++b) leads[b] = LeadOf(b);
+  return leads;
+}();
+
+constexpr bool IsCont(unsigned unit) { return (unit & 0xC0) == 0x80; }
+
+}  // namespace mrv_SysUnicodeDetail
+
+// The UTF-8 unit decoder, inline for per-unit callers such as text streams;
+// mrv_SysUnicodeParse8u is this. The state holds the bits so far, the units
+// still needed and whether the next one is the second of its sequence.
+inline bool mrv_SysUnicodeParse8uInline(int& state, int& result, unsigned char unit) {
+  using mrv_SysUnicodeDetail::kLeads;
+  result = -1;
+  if (state == 0) {
+    const mrv_SysUnicodeDetail::Lead& lead = kLeads[unit];
+    if (lead.len == 1) result = unit;
+    if (lead.len <= 1) return false;
+    state = unit << 3 | (lead.len - 1) << 1 | 1;
+    return true;
+  }
+  int bits = state >> 3;
+  int need = state >> 1 & 3;
+  bool ok;
+  if (state & 1) {
+    const mrv_SysUnicodeDetail::Lead& lead = kLeads[bits & 0xFF];
+    ok = static_cast<unsigned>(unit - lead.lo) <= lead.span;
+    bits &= lead.bits;
+  } else {
+    ok = mrv_SysUnicodeDetail::IsCont(unit);
+  }
+  bits = bits << 6 | (unit & 0x3F);
+  if (!ok || --need <= 0) {
+    state = 0;
+    if (ok) result = bits;
+    return false;
+  }
+  state = bits << 3 | need << 1;
+  return true;
 }
 
 MRV_SYS_API bool mrv_SysUnicodeParse8u(int& state, int& result, unsigned char unit);

@@ -55,7 +55,7 @@ template <class S>
 [[gnu::noinline]] int ReadUtf8Tail(S* stream, unsigned byte) {
   int state = 0;
   int ch = -1;
-  while (mrv_SysUnicodeParse8u(state, ch, static_cast<unsigned char>(byte))) {
+  while (mrv_SysUnicodeParse8uInline(state, ch, static_cast<unsigned char>(byte))) {
     if (!ReadByte(stream, byte)) return -1;
   }
   return IsValidChar(ch) ? ch : -1;
