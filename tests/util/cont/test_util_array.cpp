@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
+#include "support/counted.h"
 #include "util/base/util_str.h"
 #include "util/base/util_strutil.h"
 #include "util/cont/util_array.h"
@@ -23,22 +24,8 @@ static_assert(sizeof(mrv_CUtilArrayOutOfRange) == sizeof(mrv_CUtilMsg));
 static_assert(sizeof(mrv_CUtilArrayParamIsSelf) == sizeof(mrv_CUtilMsg));
 static_assert(std::is_base_of_v<mrv_CUtilMsg, mrv_CUtilStaticArrayOutOfRange>);
 
-std::string S(const mrv_CUtilStr& s) { return std::string(s.GetChars(), s.GetLen()); }
-
-// A counted object that knows how many of its kind are alive.
-class Counted : public mrv_CUtilPtrBase {
- public:
-  explicit Counted(int id) : m_id(id) { ++s_live; }
-  ~Counted() override { --s_live; }
-  const int m_id;
-  static int s_live;
-};
-int Counted::s_live = 0;
-
 using CountedArray = mrv_CUtilPtrArray<Counted>;
 using Ids = std::vector<int>;
-
-int IdOf(const mrv_CUtilPtrBase* p) { return p ? static_cast<const Counted*>(p)->m_id : 0; }
 
 Ids IdsOf(const mrv_CUtilPtrArrayBase& a) {
   Ids ids;
