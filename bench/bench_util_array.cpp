@@ -10,21 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "bench_payload.h"
 #include "util/cont/util_array.h"
 
 namespace {
 
 constexpr int c_objCnt = 1000000;
-
-struct Payload {
-  int m_value;
-};
-
-class CountedPayload : public mrv_CUtilPtrBase {
- public:
-  explicit CountedPayload(int value) : m_payload{value} {}
-  Payload m_payload;
-};
 
 void BM_PtrArrayInsertBackRelease(benchmark::State& state) {
   for (auto _ : state) {

@@ -20,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_payload.h"
 #include "util/cont/util_deque.h"
 #include "util/cont/util_idmgr.h"
 
@@ -27,16 +28,6 @@ namespace {
 
 constexpr int c_fillCnt = 65536;
 constexpr int c_objCnt = 4096;
-
-struct Payload {
-  int m_value;
-};
-
-class CountedPayload : public mrv_CUtilPtrBase {
- public:
-  explicit CountedPayload(int value) : m_payload{value} {}
-  Payload m_payload;
-};
 
 void SetPerOp(benchmark::State& state, int64_t opsPerIteration) {
   state.counters["per_op"] =

@@ -158,34 +158,30 @@ void mrv_CUtilStrBuf::AppendPtr(const void* ptr) {
   AppendNumber(128, [&](int size, char* at) { return mrv_CUtilStrNum::StrOfPtr(size, at, ptr); });
 }
 
-void mrv_CUtilStrBuf::DeleteInsert(int pos, int count, const char* text) {
-  mrv_CUtilStr keep;  // our own characters must survive the move below
-  text = KeepOutside(text, keep);
+char* mrv_CUtilStrBuf::OpenGap(int& pos, int count, int n) {
   pos = StrClamp(pos, 0, m_len);
   count = StrClamp(count, 0, m_len - pos);
-  const int n = StrLenOf(text);
   if (n > mrv_CUtilStrEntry::c_maxLen - (m_len - count)) mrv_SysBadAlloc();
   const int newLen = m_len - count + n;
   Grow(newLen);
-  if (m_buf == nullptr) return;  // nothing held and nothing to insert
+  if (m_buf == nullptr) return nullptr;  // nothing held and nothing to insert
   if (count != n) std::memmove(m_buf + pos + n, m_buf + pos + count, m_len - pos - count + 1);
-  if (n) std::memcpy(m_buf + pos, text, n);
   m_len = newLen;
+  return m_buf + pos;
+}
+
+void mrv_CUtilStrBuf::DeleteInsert(int pos, int count, const char* text) {
+  mrv_CUtilStr keep;  // our own characters must survive the move
+  text = KeepOutside(text, keep);
+  const int n = StrLenOf(text);
+  char* gap = OpenGap(pos, count, n);
+  if (n) std::memcpy(gap, text, n);
 }
 
 void mrv_CUtilStrBuf::DeleteInsertDup(int pos, int count, char ch, int dupCount) {
-  pos = StrClamp(pos, 0, m_len);
-  count = StrClamp(count, 0, m_len - pos);
   if (dupCount < 0 || ch == 0) dupCount = 0;
-  if (dupCount > mrv_CUtilStrEntry::c_maxLen - (m_len - count)) mrv_SysBadAlloc();
-  const int newLen = m_len - count + dupCount;
-  Grow(newLen);
-  if (m_buf == nullptr) return;
-  if (count != dupCount) {
-    std::memmove(m_buf + pos + dupCount, m_buf + pos + count, m_len - pos - count + 1);
-  }
-  if (dupCount) std::memset(m_buf + pos, ch, dupCount);
-  m_len = newLen;
+  char* gap = OpenGap(pos, count, dupCount);
+  if (dupCount) std::memset(gap, ch, dupCount);
 }
 
 int mrv_CUtilStrBuf::Replace(const char* from, const char* to) {

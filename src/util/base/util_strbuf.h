@@ -143,6 +143,10 @@ class MRV_UTIL_API mrv_CUtilStrBuf {
     const auto begin = reinterpret_cast<uintptr_t>(m_buf);
     return m_buf && at >= begin && at <= begin + m_reserved;
   }
+  // Replaces count characters at pos (both clamped, pos stored back) by a
+  // gap of n characters and returns the gap, for the caller to fill; null
+  // when the buffer holds no storage (then n is 0).
+  char* OpenGap(int& pos, int count, int n);
   // text, or a copy of it in keep when it points into our storage.
   const char* KeepOutside(const char* text, mrv_CUtilStr& keep) const;
   // Writes a number with conv into at least room free characters.

@@ -45,6 +45,15 @@ inline unsigned char Lower(unsigned char ch) {
   return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch | 0x20) : ch;
 }
 
+// What scanf skips before a number: white space, then one sign.
+const unsigned char* SkipBlanksAndSign(const char* text, bool& negative) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (IsSpace(*p)) ++p;
+  negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  return p;
+}
+
 // True when text starts with the lower-case word, in any case.
 bool StartsWithNoCase(const unsigned char* text, const char* word) {
   for (; *word != 0; ++text, ++word) {
@@ -281,10 +290,8 @@ void mrv_CUtilStrNum::ParseNumBuf(int bufSize, char* buf, int textLen, const cha
 bool mrv_CUtilStrNum::ParseInt(int& value, const char* text) {
   value = 0;
   if (text == nullptr) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (IsSpace(*p)) ++p;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
+  bool negative;
+  const unsigned char* p = SkipBlanksAndSign(text, negative);
 
   // scanf takes "0x" without digits as the number 0 (it has read the 'x').
   unsigned base = 10;
@@ -334,10 +341,8 @@ bool mrv_CUtilStrNum::ParseInt64s(int64_t& value, const char* text) {
 bool mrv_CUtilStrNum::ParseDouble(double& value, const char* text) {
   value = 0;
   if (text == nullptr) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (IsSpace(*p)) ++p;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
+  bool negative;
+  const unsigned char* p = SkipBlanksAndSign(text, negative);
 
   if (Lower(*p) == 'n') {
     if (!StartsWithNoCase(p, "nan") || p[3] != 0) return false;

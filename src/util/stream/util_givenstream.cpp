@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "util/base/util_msgutil.h"
+#include "util/stream/util_membytes.h"
+
+using mrv_detail::CopyBytes;
 
 namespace {
 
@@ -17,15 +20,6 @@ constexpr char c_codeSetPosRange[] = "util/stream/util_givenstream.set_pos_range
 constexpr char c_templSetPosRange[] = "Fixed memory stream \"[1]\": SetPos out of range.";
 constexpr char c_codeSetSize[] = "util/stream/util_givenstream.set_size";
 constexpr char c_templSetSize[] = "Fixed memory stream \"[1]\": SetSize is not possible.";
-
-// memcpy and memset must not see a null pointer, even for no bytes.
-void CopyBytes(unsigned char* dest, const unsigned char* src, int n) {
-  if (n > 0) std::memcpy(dest, src, n);
-}
-
-void ZeroBytes(unsigned char* dest, int n) {
-  if (n > 0) std::memset(dest, 0, n);
-}
 
 }  // namespace
 
@@ -57,9 +51,7 @@ void mrv_CUtilGivenStream::ReadBlk(int size, unsigned char* data) {
     return;
   }
   Fail(c_codeReadExceedEof, c_templReadExceedEof);
-  CopyBytes(data, m_data + m_pos, rest);
-  ZeroBytes(data + rest, size - rest);
-  m_pos = m_size;
+  mrv_detail::ReadShortAt(m_data, m_size, m_pos, size, data);
 }
 
 void mrv_CUtilGivenStream::WriteBlk(int size, const unsigned char* data) {
@@ -76,11 +68,7 @@ void mrv_CUtilGivenStream::WriteBlk(int size, const unsigned char* data) {
 }
 
 int mrv_CUtilGivenStream::ReadPartialBlk(int size, unsigned char* data) {
-  const int n = std::min(size, m_size - m_pos);
-  if (n <= 0) return 0;
-  std::memcpy(data, m_data + m_pos, n);
-  m_pos += n;
-  return n;
+  return mrv_detail::ReadPartialAt(m_data, m_size, m_pos, size, data);
 }
 
 int mrv_CUtilGivenStream::WritePartial(int size, const unsigned char* data) {

@@ -6,6 +6,9 @@
 
 #include "sys/sys_alloc.h"
 #include "util/base/util_msgutil.h"
+#include "util/stream/util_membytes.h"
+
+using mrv_detail::CopyBytes;
 
 namespace {
 
@@ -37,15 +40,6 @@ void CopyBlk(unsigned char* dest, const unsigned char* src, int n) {
   }
 }
 
-// memcpy and memset must not see a null pointer, even for no bytes.
-void CopyBytes(unsigned char* dest, const unsigned char* src, int n) {
-  if (n > 0) std::memcpy(dest, src, n);
-}
-
-void ZeroBytes(unsigned char* dest, int n) {
-  if (n > 0) std::memset(dest, 0, n);
-}
-
 }  // namespace
 
 mrv_CUtilMemStream::mrv_CUtilMemStream(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
@@ -71,9 +65,7 @@ void mrv_CUtilMemStream::ReadBlk(int size, unsigned char* data) {
     return;
   }
   Fail(c_codeReadExceedEof, c_templReadExceedEof);
-  CopyBytes(data, m_data + m_pos, rest);
-  ZeroBytes(data + rest, size - rest);
-  m_pos = m_dataSize;
+  mrv_detail::ReadShortAt(m_data, m_dataSize, m_pos, size, data);
 }
 
 void mrv_CUtilMemStream::WriteBlk(int size, const unsigned char* data) {
@@ -84,11 +76,7 @@ void mrv_CUtilMemStream::WriteBlk(int size, const unsigned char* data) {
 }
 
 int mrv_CUtilMemStream::ReadPartialBlk(int size, unsigned char* data) {
-  const int n = std::min(size, m_dataSize - m_pos);
-  if (n <= 0) return 0;
-  std::memcpy(data, m_data + m_pos, n);
-  m_pos += n;
-  return n;
+  return mrv_detail::ReadPartialAt(m_data, m_dataSize, m_pos, size, data);
 }
 
 int mrv_CUtilMemStream::WritePartial(int size, const unsigned char* data) {
