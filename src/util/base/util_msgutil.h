@@ -24,6 +24,14 @@ void mrv_UtilMsgReportOrThrow(mrv_CUtilMsgHandler* handler, const Rec& rec) {
   handler->Report(c_mrvMsgModeError, rec);
 }
 
+// The message of a failing platform call: the code is codePrefix with the
+// error code appended, the infos are the context info, the path or name the
+// call was about, the error code and the platform's text for it. sysText is
+// a text handed out by the platform layer; it is freed here.
+MRV_UTIL_API mrv_CUtilMsg mrv_UtilMsgOfSysError(const char* codePrefix, const char* templ,
+                                                const mrv_CUtilStr& ctxInfo,
+                                                const mrv_CUtilStr& path, int code, char* sysText);
+
 // Fatal raise: reported as a fatal error when there is a handler, then
 // thrown in every case.
 template <class Rec>
