@@ -124,12 +124,8 @@ void mrv_CUtilStreamCache::PutInWindow(int size, const unsigned char* data) {
   m_dirty = true;
 }
 
-void mrv_CUtilStreamCache::Read(int size, unsigned char* data) {
+void mrv_CUtilStreamCache::ReadBlk(int size, unsigned char* data) {
   if (size <= 0) return;
-  if (size == 1 && m_winPos < m_fill) {
-    *data = m_window[m_winPos++];
-    return;
-  }
   const int held = m_fill - m_winPos;
   if (held >= size) {
     std::memcpy(data, m_window + m_winPos, static_cast<size_t>(size));
@@ -153,36 +149,31 @@ void mrv_CUtilStreamCache::Read(int size, unsigned char* data) {
   m_winPos = rest;
 }
 
-void mrv_CUtilStreamCache::Write(int size, const unsigned char* data) {
+void mrv_CUtilStreamCache::WriteBlk(int size, const unsigned char* data) {
   if (size <= 0) return;
-  if (size == 1 && m_winPos < m_cacheSize) {
-    m_window[m_winPos++] = *data;
-    m_fill = std::max(m_fill, m_winPos);
-    m_dirty = true;
-    return;
-  }
   const int room = m_cacheSize - m_winPos;
   if (room >= size) {
     PutInWindow(size, data);
     return;
   }
-  PutInWindow(room, data);
-  data += room;
-  const int rest = size - room;
-  const int64_t pos = m_base + m_winPos;
-  if (rest < m_cacheSize) {
-    SetWindow(pos, 0);
-    PutInWindow(rest, data);
+  if (size - room >= m_cacheSize) {
+    // Filling the room first would split a large write into two child
+    // calls; the child gets the same bytes in one.
+    WriteWindow();
+    const int64_t at = m_base + m_winPos;
+    ChildWrite(at, size, data);
+    SetWindow(at + size, 0);
     return;
   }
-  WriteWindow();
-  ChildWrite(pos, rest, data);
-  SetWindow(pos + rest, 0);
+  PutInWindow(room, data);
+  SetWindow(m_base + m_winPos, 0);
+  PutInWindow(size - room, data + room);
 }
 
 int mrv_CUtilStreamCache::ReadPartial(int size, unsigned char* data) {
-  Read(size, data);
-  return std::max(size, 0);
+  const int n = static_cast<int>(std::clamp<int64_t>(GetRest(), 0, std::max(size, 0)));
+  Read(n, data);
+  return n;
 }
 
 int mrv_CUtilStreamCache::WritePartial(int size, const unsigned char* data) {

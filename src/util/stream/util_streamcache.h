@@ -38,8 +38,29 @@ class MRV_UTIL_API mrv_CUtilStreamCache : public mrv_CUtilStream {
 
   bool IsValid() override { return m_valid; }
   void Close() override;
-  void Read(int size, unsigned char* data) override;
-  void Write(int size, const unsigned char* data) override;
+  // A byte inside the window costs one test; the rest goes out of line.
+  // Final, so that callers holding a cache get them inline.
+  void Read(int size, unsigned char* data) final {
+    const int pos = m_winPos;
+    if (size == 1 && pos < m_fill) {
+      *data = m_window[pos];
+      m_winPos = pos + 1;
+      return;
+    }
+    ReadBlk(size, data);
+  }
+  void Write(int size, const unsigned char* data) final {
+    const int pos = m_winPos;
+    if (size == 1 && pos < m_cacheSize) {
+      m_window[pos] = *data;
+      m_winPos = pos + 1;
+      if (pos >= m_fill) m_fill = pos + 1;
+      m_dirty = true;
+      return;
+    }
+    WriteBlk(size, data);
+  }
+  // Up to the end as the cache knows it: reaching it is no failure.
   int ReadPartial(int size, unsigned char* data) override;
   int WritePartial(int size, const unsigned char* data) override;
   int64_t GetPos() override { return m_base + m_winPos; }
@@ -54,6 +75,8 @@ class MRV_UTIL_API mrv_CUtilStreamCache : public mrv_CUtilStream {
   void FlushCache();
 
  private:
+  void ReadBlk(int size, unsigned char* data);
+  void WriteBlk(int size, const unsigned char* data);
   // Back to unassigned; a dirty window is lost.
   void Unassign();
   // Child calls at a child position: the child's SetPos only when it stands

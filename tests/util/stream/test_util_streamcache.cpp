@@ -211,8 +211,9 @@ TEST(StreamCache, WritesBeyondTheWindowGoDirect) {
   const Case cases[] = {
       // The window fills up; the rest starts the next window.
       {10, 5000, {{c_write, 4096}, {c_write, 914}, {c_close, 0}}},
-      // The window fills up; the rest, a window or more, goes to the child.
-      {100, 9000, {{c_write, 4096}, {c_write, 5004}, {c_close, 0}}},
+      // What goes beyond the room is a window or more: the window is written
+      // as it is, then the whole write goes to the child in one call.
+      {100, 9000, {{c_write, 100}, {c_write, 9000}, {c_close, 0}}},
       // Exactly a window stays in it until Close.
       {0, 4096, {{c_write, 4096}, {c_close, 0}}},
   };
@@ -328,6 +329,18 @@ TEST(StreamCache, SizeCountsBytesNotYetWritten) {
   Bytes b(4);
   EXPECT_EQ(f.cache.ReadPartial(0, b.data()), 0);
   EXPECT_EQ(f.cache.WritePartial(-1, b.data()), 0);
+}
+
+TEST(StreamCache, ReadPartialStopsAtTheEndWithoutAFailure) {
+  CacheFixture f(100, 16);
+  f.cache.SetPos(90);
+  Bytes b(20);
+  EXPECT_EQ(f.cache.ReadPartial(20, b.data()), 10);
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 10), Pattern(10, 90));
+  EXPECT_EQ(f.cache.ReadPartial(20, b.data()), 0);
+  EXPECT_TRUE(f.cache.IsEnd());
+  EXPECT_TRUE(f.cache.IsValid());
+  EXPECT_TRUE(f.capture.Reports().empty());
 }
 
 TEST(StreamCache, ValidFollowsTheChild) {
