@@ -120,27 +120,40 @@ void mrv_CUtilStrBuf::AppendNumber(int room, Conv conv) {
   }
 }
 
+// The conversions that tell their length: numbers go into the text as they
+// are written, without measuring them again.
+template <class Conv>
+void mrv_CUtilStrBuf::AppendFormatted(int room, Conv conv) {
+  Grow(m_len + room);
+  const int len = conv(m_reserved - m_len, m_buf + m_len);
+  if (len >= 0) {
+    m_len += len;
+  } else {
+    m_buf[m_len] = 0;
+  }
+}
+
 void mrv_CUtilStrBuf::AppendInt(int value, int width, int flags) {
-  AppendNumber(128, [&](int size, char* at) {
-    return mrv_CUtilStrNum::StrOfIntps(size, at, value, width, flags);
+  AppendFormatted(128, [&](int size, char* at) {
+    return mrv_detail::FormatInt(size, at, value, width, flags);
   });
 }
 
 void mrv_CUtilStrBuf::AppendInt64s(int64_t value, int width, int flags) {
-  AppendNumber(128, [&](int size, char* at) {
-    return mrv_CUtilStrNum::StrOfInt64s(size, at, value, width, flags);
+  AppendFormatted(128, [&](int size, char* at) {
+    return mrv_detail::FormatInt(size, at, value, width, flags);
   });
 }
 
 void mrv_CUtilStrBuf::AppendDouble(double value, int width, int flags, int precision) {
-  AppendNumber(64, [&](int size, char* at) {
-    return mrv_CUtilStrNum::StrOfDouble(size, at, value, width, flags, precision);
+  AppendFormatted(64, [&](int size, char* at) {
+    return mrv_detail::FormatDouble(size, at, value, width, flags, precision);
   });
 }
 
 void mrv_CUtilStrBuf::AppendFloat(float value, int width, int flags, int precision) {
-  AppendNumber(64, [&](int size, char* at) {
-    return mrv_CUtilStrNum::StrOfFloat(size, at, value, width, flags, precision);
+  AppendFormatted(64, [&](int size, char* at) {
+    return mrv_detail::FormatDouble(size, at, value, width, flags, precision);
   });
 }
 

@@ -152,6 +152,8 @@ class MRV_UTIL_API mrv_CUtilStrBuf {
   // Writes a number with conv into at least room free characters.
   template <class Conv>
   void AppendNumber(int room, Conv conv);
+  template <class Conv>
+  void AppendFormatted(int room, Conv conv);
 
   int m_reserved = 0;
   int m_len = 0;

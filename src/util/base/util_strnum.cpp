@@ -173,7 +173,13 @@ int FormatGeneral6(double value, char* out) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased == 0 || biased == 0x7FF) return -1;  // zero, subnormal, infinity, NaN
+  if ((bits << 1) == 0) {  // a zero, of either sign
+    char* p = out;
+    if ((bits >> 63) != 0) *p++ = '-';
+    *p++ = '0';
+    return static_cast<int>(p - out);
+  }
+  if (biased == 0 || biased == 0x7FF) return -1;  // subnormal, infinity, NaN
   const double magnitude = std::fabs(value);
   // floor(log10(2^e)) (exact for the exponents that pass scale below): the
   // decimal exponent of the value, or one below it, never above.
@@ -492,20 +498,24 @@ bool mrv_CUtilStrNum::IsFloatSpecific(const char* text) {
 }
 
 bool mrv_CUtilStrNum::StrOfIntps(int size, char* buf, int value, int width, int flags) {
-  return StrOfInt64s(size, buf, value, width, flags);
+  return mrv_detail::FormatInt(size, buf, value, width, flags) >= 0;
 }
 
 bool mrv_CUtilStrNum::StrOfInt64s(int size, char* buf, int64_t value, int width, int flags) {
-  if (size <= 0) return false;
+  return mrv_detail::FormatInt(size, buf, value, width, flags) >= 0;
+}
+
+int mrv_detail::FormatInt(int size, char* buf, int64_t value, int width, int flags) {
+  if (size <= 0) return -1;
   // Only the low 32 bits take part, as a signed int (or its unsigned bits).
   auto bits = static_cast<uint32_t>(value);
   char digits[16];
   char* const end = digits + sizeof digits;
   char* p = end;
-  if ((flags & c_flagHex) != 0) {
+  if ((flags & mrv_CUtilStrNum::c_flagHex) != 0) {
     do *--p = c_digits[bits & 15];
     while ((bits >>= 4) != 0);
-  } else if ((flags & c_flagOctal) != 0) {
+  } else if ((flags & mrv_CUtilStrNum::c_flagOctal) != 0) {
     do *--p = c_digits[bits & 7];
     while ((bits >>= 3) != 0);
   } else {
@@ -530,12 +540,12 @@ bool mrv_CUtilStrNum::StrOfInt64s(int size, char* buf, int64_t value, int width,
   const int64_t total = std::max<int64_t>(len, field);
   if (total >= size) {
     buf[0] = 0;
-    return false;
+    return -1;
   }
   const auto pad = static_cast<size_t>(total - len);
   char* out = buf;
   if (pad != 0 && width > 0) {
-    const bool zeroFill = (flags & c_flagZeroFill) != 0;
+    const bool zeroFill = (flags & mrv_CUtilStrNum::c_flagZeroFill) != 0;
     if (zeroFill && *p == '-') *out++ = *p++;
     std::memset(out, zeroFill ? '0' : ' ', pad);
     out += pad;
@@ -546,12 +556,22 @@ bool mrv_CUtilStrNum::StrOfInt64s(int size, char* buf, int64_t value, int width,
     out += pad;
   }
   *out = 0;
-  return true;
+  return static_cast<int>(out - buf);
 }
 
 bool mrv_CUtilStrNum::StrOfDouble(int size, char* buf, double value, int width, int flags,
                                   int precision) {
-  if (size <= 0) return false;
+  return mrv_detail::FormatDouble(size, buf, value, width, flags, precision) >= 0;
+}
+
+bool mrv_CUtilStrNum::StrOfFloat(int size, char* buf, float value, int width, int flags,
+                                 int precision) {
+  return mrv_detail::FormatDouble(size, buf, value, width, flags, precision) >= 0;
+}
+
+int mrv_detail::FormatDouble(int size, char* buf, double value, int width, int flags,
+                             int precision) {
+  if (size <= 0) return -1;
   char quick[32];
   const char* body = quick;
   int len = precision < 0 ? FormatGeneral6(value, quick) : FormatFixed(value, precision, quick);
@@ -563,27 +583,23 @@ bool mrv_CUtilStrNum::StrOfDouble(int size, char* buf, double value, int width, 
             : std::to_chars(buf, buf + (size - 1), value, std::chars_format::fixed, precision);
     if (ec != std::errc{}) {
       buf[0] = 0;
-      return false;
+      return -1;
     }
     body = buf;
     len = static_cast<int>(end - buf);
   }
   // printf fills infinities and NaNs with blanks even under the '0' flag.
-  const bool zeroFill = (flags & c_flagZeroFill) != 0 && std::isfinite(value);
+  const bool zeroFill = (flags & mrv_CUtilStrNum::c_flagZeroFill) != 0 && std::isfinite(value);
   len = PutField(size, buf, body, len, width, zeroFill);
-  if (len < 0) return false;
-  if ((flags & c_flagNoPointZero) != 0 || IsFloatSpecific(buf)) return true;
+  if (len < 0) return -1;
+  if ((flags & mrv_CUtilStrNum::c_flagNoPointZero) != 0 || mrv_CUtilStrNum::IsFloatSpecific(buf))
+    return len;
   if (len + 2 >= size) {
     buf[0] = 0;
-    return false;
+    return -1;
   }
   std::memcpy(buf + len, ".0", 3);
-  return true;
-}
-
-bool mrv_CUtilStrNum::StrOfFloat(int size, char* buf, float value, int width, int flags,
-                                 int precision) {
-  return StrOfDouble(size, buf, value, width, flags, precision);
+  return len + 2;
 }
 
 bool mrv_CUtilStrNum::StrOfBool(int size, char* buf, bool value, int width, int flags) {

@@ -51,3 +51,12 @@ class MRV_UTIL_API mrv_CUtilStrNum {
   // "0x" and one lower-case hexadecimal digit per nibble of a pointer.
   static bool StrOfPtr(int size, char* buf, const void* ptr);
 };
+
+namespace mrv_detail {
+
+// The StrOf... conversions, returning the length of the text written, or -1
+// where they return false.
+int FormatInt(int size, char* buf, int64_t value, int width, int flags);
+int FormatDouble(int size, char* buf, double value, int width, int flags, int precision);
+
+}  // namespace mrv_detail
