@@ -1,7 +1,7 @@
 #include "util/base/util_msgutil.h"
 
-#include "sys/sys_alloc.h"
 #include "util/base/util_strbuf.h"
+#include "util/base/util_systext.h"
 
 namespace {
 constexpr const char* c_codeAbort = "util/base/util_msgutil.abort";
@@ -17,8 +17,7 @@ void mrv_CUtilMsgAbort::FatalErrorMsgAbort() { throw mrv_CUtilMsgAbort(); }
 mrv_CUtilMsg mrv_UtilMsgOfSysError(const char* codePrefix, const char* templ,
                                    const mrv_CUtilStr& ctxInfo, const mrv_CUtilStr& path, int code,
                                    char* sysText) {
-  const mrv_CUtilStr text(sysText);
-  if (sysText) mrv_SysFreeFunc(sysText);
+  const mrv_CUtilStr text = mrv_UtilTakeSysText(sysText);
   mrv_CUtilStrBuf codeText;
   codeText.AppendInt(code);
   const mrv_CUtilStr number = codeText;

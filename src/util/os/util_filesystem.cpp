@@ -1,11 +1,11 @@
 #include "util/os/util_filesystem.h"
 
-#include "sys/sys_alloc.h"
 #include "sys/sys_filesystem.h"
 #include "util/base/util_charutil.h"
 #include "util/base/util_msgutil.h"
 #include "util/base/util_strbuf.h"
 #include "util/base/util_strutil.h"
+#include "util/base/util_systext.h"
 
 namespace {
 
@@ -13,13 +13,6 @@ namespace {
 // info 3 the system's text for it. The code gets the error code appended.
 constexpr char c_codeOs[] = "util/os/util_filesystem.os";
 constexpr char c_templOs[] = "File or directory \"[1]\": OS error [2]: [#3]";
-
-// A text of the platform layer as a string; the text is freed.
-mrv_CUtilStr TakeSysText(char* text) {
-  mrv_CUtilStr str(text);
-  if (text) mrv_SysFreeFunc(text);
-  return str;
-}
 
 bool IsDelimOrColon(char ch) { return mrv_CUtilFilesystem::IsDelim(ch) || ch == ':'; }
 
@@ -307,7 +300,7 @@ mrv_CUtilStr mrv_CUtilFilesystem::GetCompletePath(const mrv_CUtilStr& path) {
 mrv_CUtilStr mrv_CUtilFilesystem::GetCompleteUniversalPath(const mrv_CUtilStr& path) {
   const mrv_CUtilStr complete = GetCompletePath(path);
   const mrv_CUtilStr universal =
-      TakeSysText(mrv_SysWin32ApiAllocUniversalPath(complete.GetChars()));
+      mrv_UtilTakeSysText(mrv_SysWin32ApiAllocUniversalPath(complete.GetChars()));
   return universal.IsEmpty() ? complete : GetNormalizedPath(universal);
 }
 
@@ -381,7 +374,7 @@ mrv_CUtilStr mrv_CUtilFilesystem::GetCurDir(mrv_CUtilMsgHandler* handler,
                                             const mrv_CUtilStr& info) {
   char* text = nullptr;
   const int code = mrv_SysFilesystemAllocCurDir(text);
-  const mrv_CUtilStr dir = TakeSysText(text);
+  const mrv_CUtilStr dir = mrv_UtilTakeSysText(text);
   if (code == 0) return dir;
   HandleSysError(handler, info, dir, code);
   return mrv_CUtilStr();
@@ -416,7 +409,7 @@ bool mrv_CUtilFilesystem::ChangeCurDirSilent(const mrv_CUtilStr& path) {
 mrv_CUtilStr mrv_CUtilFilesystem::GetCurDirSilent() {
   char* text = nullptr;
   mrv_SysFilesystemAllocCurDir(text);
-  return TakeSysText(text);
+  return mrv_UtilTakeSysText(text);
 }
 
 void mrv_CUtilFilesystem::HandleSysError(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
