@@ -45,6 +45,7 @@
 #include "util/snake/util_snk.h"
 #include "util/snake/util_snk_seq.h"
 #include "util/snake/util_snk_seqdata.h"
+#include "util/snake/util_snk_textlex.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_aheadstream.h"
 #include "util/stream/util_cachedfile.h"

@@ -1,0 +1,425 @@
+#include "util/snake/util_snk_textlex.h"
+
+#include <cstdint>
+
+#include "util/base/util_strlit.h"
+#include "util/base/util_strutil.h"
+#include "util/base/util_unicodestr.h"
+#include "util/snake/util_snk_seqdata.h"
+#include "util/stream/util_unicodestream.h"
+
+namespace {
+
+constexpr char c_codePrefix[] = "snake.text.lex.";
+
+constexpr char c_keyUnicodeCoding[] = "unicode_coding";
+constexpr char c_templUnicodeCoding[] = "Unicode character coding error in text snake file.";
+constexpr char c_keyCharLit[] = "char_lit";
+constexpr char c_templCharLit[] = "Parsing error in character literal.";
+constexpr char c_keyCharLitInvalidUnicodeChar[] = "char_lit_invalid_unicode_char";
+constexpr char c_templCharLitInvalidUnicodeChar[] =
+    "Illigal unicode character code in character literal.";
+constexpr char c_keyCharLitToMissingHex[] = "char_lit_to_missing_hex";
+constexpr char c_templCharLitToMissingHex[] =
+    "Hex character sequence too short in character literal hex sequence.";
+constexpr char c_keyCharLitSyntaxEscape[] = "char_lit_syntax_escape";
+constexpr char c_templCharLitSyntaxEscape[] = "Syntax error in character literal escape sequence.";
+constexpr char c_keyCharLitTooShort[] = "char_lit_too_short";
+constexpr char c_templCharLitTooShort[] = "Unexpected end within character literal definition.";
+constexpr char c_keyCommentSyntax[] = "comment_syntax";
+constexpr char c_templCommentSyntax[] = "Illegal comment syntax.";
+constexpr char c_keyCommentNotClosed[] = "comment_not_closed";
+constexpr char c_templCommentNotClosed[] = "Long comment not closed.";
+constexpr char c_keyNumberSyntax[] = "number_syntax";
+constexpr char c_templNumberSyntax[] = "Syntax error in number literal \"[1]\".";
+constexpr char c_keyEolWithinString[] = "eol_within_string";
+constexpr char c_templEolWithinString[] = "End of line within string literal.";
+constexpr char c_keyEosWithinString[] = "eos_within_string";
+constexpr char c_templEosWithinString[] = "End of stream within string literal.";
+constexpr char c_keyIllegalChar[] = "illegal_char";
+constexpr char c_templIllegalChar[] = "Illegal character \"[#1]\" in text snake file.";
+constexpr char c_keyExpectChunkEnd[] = "expect_chunk_end";
+constexpr char c_templExpectChunkEnd[] = "Expecting fields or end of chunk.";
+constexpr char c_keyUnexpectedEos[] = "unexpected_eos";
+constexpr char c_templUnexpectedEos[] = "Chunk is not closed.";
+constexpr char c_keyExpectEos[] = "expect_eos";
+constexpr char c_templExpectEos[] = "Expecting field or end of stream.";
+constexpr char c_keyUnespectedChunkEnd[] = "unespected_chunk_end";
+constexpr char c_templUnespectedChunkEnd[] = "No chunk to close.";
+constexpr char c_keyChunkTooDeep[] = "chunk_too_deep";
+constexpr char c_templChunkTooDeep[] = "Chunks nested too deeply.";
+constexpr char c_keyConcatExpectStr[] = "concat_expect_string";
+constexpr char c_templConcatExpectStr[] = "Expecting string literal after concatenation.";
+
+constexpr int c_bom = 0xFEFF;
+
+using Util = mrv_CUtilSnkTextUtil;
+using Lex = mrv_CUtilSnkTextLex;
+
+bool IsNameInside(int ch) {
+  return Util::IsAlphaNumUndersc(ch) || ch == '\\' || Util::IsAboveAscii(ch);
+}
+
+}  // namespace
+
+// --- mrv_CUtilSnkTextLex ---------------------------------------------------------
+
+mrv_CUtilSnkTextLex::mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr&,
+                                         mrv_CUtilStream* stream)
+    : m_handler(handler), m_stream(stream) {
+  const mrv_CUtilStr path = mrv_CUtilStream::GetNameOf(stream);
+  m_curPos.Init(path);
+  m_prevPos.Init(path);
+  m_tokPos.Init(path);
+  ReadNextChar();
+}
+
+mrv_CUtilSnkTextLex::~mrv_CUtilSnkTextLex() = default;
+
+int mrv_CUtilSnkTextLex::SeqGet() {
+  const int ch = m_ch;
+  ReadNextChar();
+  return ch;
+}
+
+// A stream that turned invalid ends the text too: it may never reach its end.
+bool mrv_CUtilSnkTextLex::IsStreamDone() {
+  return m_stream == nullptr || m_stream->IsEnd() || !m_stream->IsValid();
+}
+
+void mrv_CUtilSnkTextLex::ReadNextChar() {
+  for (;;) {
+    // Only line and column move; the path stays.
+    m_prevPos.Line = m_curPos.Line;
+    m_prevPos.Column = m_curPos.Column;
+    if (IsStreamDone()) {
+      m_ch = 0;
+      return;
+    }
+    const int ch = mrv_CUtilUnicodeStream::ReadChar(m_stream, m_format);
+    m_curPos.HandleUnicodeChar(ch);
+    if (ch == c_bom) continue;
+    if (ch >= 0) {
+      m_ch = ch;
+      return;
+    }
+    ++m_curPos.Column;
+    SyntaxError(c_keyUnicodeCoding, c_templUnicodeCoding, m_curPos, mrv_CUtilStr());
+  }
+}
+
+void mrv_CUtilSnkTextLex::SyntaxError(const mrv_CUtilStr& key, const mrv_CUtilStr& templ,
+                                      const mrv_CUtilTextStreamPos& pos, const mrv_CUtilStr& info) {
+  mrv_CUtilStrBuf code(c_codePrefix);
+  code.Append(key);
+  mrv_UtilSnkErrorOrThrow(
+      m_handler, mrv_CUtilSnkError(code.GetChars(), templ.GetChars(), {pos.FormatStd(), info}));
+}
+
+void mrv_CUtilSnkTextLex::Read() {
+  if (m_tokType == c_tokEnd) return;
+  m_tokType = c_tokNone;
+  while (m_tokType == c_tokNone) {
+    m_tokPos.Line = m_prevPos.Line;
+    m_tokPos.Column = m_prevPos.Column;
+    const int ch = m_ch;
+    if (ch == 0 || ch == '$') {
+      m_tokType = c_tokEnd;
+    } else if (Util::IsNewLineTabBlank(ch)) {
+      ReadNextChar();
+    } else if (Util::IsNumberStart(ch)) {
+      ReadNumber();
+    } else if (ch == '/') {
+      SkipComment();
+    } else if (Util::IsAlphaUndersc(ch) || ch == '\\' || Util::IsAboveAscii(ch)) {
+      ReadName();
+    } else if (ch == '"') {
+      ReadString();
+    } else if (ch == '{') {
+      TakeChar(c_tokChunkBegin);
+    } else if (ch == '}') {
+      TakeChar(c_tokChunkEnd);
+    } else if (ch == '&') {
+      TakeChar(c_tokConcat);
+    } else {
+      SkipIllegalChar();
+    }
+  }
+}
+
+void mrv_CUtilSnkTextLex::TakeChar(int type) {
+  ReadNextChar();
+  m_tokType = type;
+}
+
+void mrv_CUtilSnkTextLex::ReadNumber() {
+  m_tokBuf.Clear();
+  bool isFloat = false;
+  bool afterHex = false;
+  while (Util::IsNumberInside(m_ch)) {
+    if (Util::IsNumberHex(m_ch)) afterHex = true;
+    if (!afterHex && Util::IsNumberFloat(m_ch)) isFloat = true;
+    m_tokBuf.AppendChar(static_cast<char>(m_ch));
+    ReadNextChar();
+  }
+  const mrv_CUtilStr text(m_tokBuf);
+  m_tokInt = 0;
+  m_tokFloat = 0;
+  m_tokType = isFloat ? c_tokFloat : c_tokInt;
+  const bool ok = isFloat ? mrv_CUtilStrUtil::ParseFloat(m_tokFloat, text)
+                          : mrv_CUtilStrUtil::ParseInt(m_tokInt, text);
+  if (ok) return;
+  m_tokInt = 0;
+  m_tokFloat = 0;
+  SyntaxError(c_keyNumberSyntax, c_templNumberSyntax, m_tokPos, text);
+}
+
+// Escapes are taken as in strings; one that does not parse is left out.
+void mrv_CUtilSnkTextLex::ReadName() {
+  m_tokBuf.Clear();
+  while (IsNameInside(m_ch)) {
+    const int ch = m_ch == '\\' ? mrv_CUtilStrLit::ParseChar(*this) : SeqGet();
+    if (ch > 0) mrv_CUtilUnicodeStr::Expand(m_tokBuf, ch);
+  }
+  m_tokStr = mrv_CUtilStr(m_tokBuf);
+  m_tokType = c_tokName;
+}
+
+void mrv_CUtilSnkTextLex::ReadString() {
+  ReadNextChar();
+  m_tokBuf.Clear();
+  for (;;) {
+    if (m_ch == '"') {
+      ReadNextChar();
+      break;
+    }
+    if (m_ch == 0) {
+      SyntaxError(c_keyEosWithinString, c_templEosWithinString, m_tokPos, mrv_CUtilStr());
+      break;
+    }
+    if (Util::IsNewLine(m_ch)) {
+      SyntaxError(c_keyEolWithinString, c_templEolWithinString, m_tokPos, mrv_CUtilStr());
+      break;
+    }
+    const int ch = mrv_CUtilStrLit::ParseChar(*this);
+    if (ch > 0) {
+      mrv_CUtilUnicodeStr::Expand(m_tokBuf, ch);
+    } else if (ch < 0) {
+      CharLitError(ch);
+    }
+  }
+  m_tokStr = mrv_CUtilStr(m_tokBuf);
+  m_tokType = c_tokStr;
+}
+
+void mrv_CUtilSnkTextLex::CharLitError(int code) {
+  const char* key = c_keyCharLit;
+  const char* templ = c_templCharLit;
+  switch (code) {
+    case mrv_CUtilStrLit::c_errEnd:
+      key = c_keyCharLitTooShort;
+      templ = c_templCharLitTooShort;
+      break;
+    case mrv_CUtilStrLit::c_errUnknownEscape:
+      key = c_keyCharLitSyntaxEscape;
+      templ = c_templCharLitSyntaxEscape;
+      break;
+    case mrv_CUtilStrLit::c_errHexDigit:
+      key = c_keyCharLitToMissingHex;
+      templ = c_templCharLitToMissingHex;
+      break;
+    case mrv_CUtilStrLit::c_errInvalidChar:
+      key = c_keyCharLitInvalidUnicodeChar;
+      templ = c_templCharLitInvalidUnicodeChar;
+      break;
+    default:
+      break;
+  }
+  SyntaxError(key, templ, m_tokPos, mrv_CUtilStr());
+}
+
+void mrv_CUtilSnkTextLex::SkipComment() {
+  ReadNextChar();
+  if (m_ch == '/') {
+    while (m_ch != 0 && !Util::IsNewLine(m_ch)) ReadNextChar();
+  } else if (m_ch == '*') {
+    ReadNextChar();
+    SkipLongComment();
+  } else {
+    SyntaxError(c_keyCommentSyntax, c_templCommentSyntax, m_tokPos, mrv_CUtilStr());
+  }
+}
+
+// Long comments nest; an opening or closing pair is consumed whole, so "/*/"
+// does not close what it opens.
+void mrv_CUtilSnkTextLex::SkipLongComment() {
+  int64_t depth = 1;
+  int prev = 0;
+  while (m_ch != 0) {
+    const int ch = SeqGet();
+    if (prev == '/' && ch == '*') {
+      ++depth;
+      prev = 0;
+    } else if (prev == '*' && ch == '/') {
+      if (--depth == 0) return;
+      prev = 0;
+    } else {
+      prev = ch;
+    }
+  }
+  SyntaxError(c_keyCommentNotClosed, c_templCommentNotClosed, m_tokPos, mrv_CUtilStr());
+}
+
+void mrv_CUtilSnkTextLex::SkipIllegalChar() {
+  mrv_CUtilStrBuf shown;
+  mrv_CUtilStrLit::ExpandChar(shown, m_ch, true, '"', '\'');
+  SyntaxError(c_keyIllegalChar, c_templIllegalChar, m_tokPos, mrv_CUtilStr(shown));
+  while (m_ch != 0 && !Util::IsNewLineTabBlank(m_ch)) ReadNextChar();
+}
+
+// --- mrv_CUtilSnkTextRead --------------------------------------------------------
+
+mrv_CUtilSnkTextRead::mrv_CUtilSnkTextRead(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
+                                           mrv_CUtilStream* stream, bool noInfo)
+    : m_noInfo(noInfo), m_lex(new mrv_CUtilSnkTextLex(handler, name, stream)) {}
+
+void mrv_CUtilSnkTextRead::ReadData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
+                                    mrv_CUtilStream* stream, bool noInfo, int& format,
+                                    mrv_CUtilPtr<mrv_CUtilSnkChunk>& root) {
+  format = 0;
+  root.Reset();
+  if (stream == nullptr) return;
+  mrv_CUtilSnkTextRead reader(handler, name, stream, noInfo);
+  const mrv_CUtilTextStreamPos rootPos = reader.m_lex->GetPos();
+  reader.m_lex->Read();
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = reader.ReadChunk(rootPos, 0);
+  reader.CheckEnd();
+  format = reader.m_lex->GetStreamFormat();
+  chunk->Info = mrv_CUtilStream::GetNameOf(stream);
+  root = chunk;
+}
+
+void mrv_CUtilSnkTextRead::CreateSeqRead(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
+                                         mrv_CUtilStream* stream, bool noInfo, int& format,
+                                         mrv_CUtilPtr<mrv_CUtilSnkSeqRead>& result) {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
+  ReadData(handler, name, stream, noInfo, format, root);
+  result = new mrv_CUtilSnkSeqReadData(handler, name, root);
+}
+
+mrv_CUtilStr mrv_CUtilSnkTextRead::InfoOf(const mrv_CUtilTextStreamPos& pos) const {
+  return m_noInfo ? mrv_CUtilStr() : pos.FormatStd();
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadChunk(const mrv_CUtilTextStreamPos& pos,
+                                                                int depth) {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk(new mrv_CUtilSnkChunk);
+  chunk->Info = InfoOf(pos);
+  while (m_lex->GetType() == Lex::c_tokName) chunk->FieldArray.InsertBack(ReadField(depth));
+  return chunk;
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkTextRead::ReadField(int depth) {
+  mrv_CUtilPtr<mrv_CUtilSnkField> field(new mrv_CUtilSnkField);
+  field->Name = m_pool.Find(m_lex->GetStr());
+  field->Info = InfoOf(m_lex->GetPos());
+  m_lex->Read();
+  for (;;) {
+    switch (m_lex->GetType()) {
+      case Lex::c_tokInt:
+        field->IntArray.InsertBack(m_lex->GetInt());
+        m_lex->Read();
+        break;
+      case Lex::c_tokFloat:
+        field->FloatArray.InsertBack(m_lex->GetFloat());
+        m_lex->Read();
+        break;
+      case Lex::c_tokStr:
+        field->StrArray.InsertBack(ReadStrValue());
+        break;
+      case Lex::c_tokChunkBegin:
+        field->ChunkArray.InsertBack(ReadSubChunk(depth + 1));
+        break;
+      default:
+        return field;
+    }
+  }
+}
+
+// A string literal and the literals joined to it by "&". Anything else after
+// an "&" is reported and left for the field to go on with.
+mrv_CUtilStr mrv_CUtilSnkTextRead::ReadStrValue() {
+  mrv_CUtilStrBuf text(m_lex->GetStr());
+  m_lex->Read();
+  while (m_lex->GetType() == Lex::c_tokConcat) {
+    m_lex->Read();
+    if (m_lex->GetType() != Lex::c_tokStr) {
+      m_lex->SyntaxError(c_keyConcatExpectStr, c_templConcatExpectStr, m_lex->GetPos(),
+                         mrv_CUtilStr());
+      break;
+    }
+    text.Append(m_lex->GetStr());
+    m_lex->Read();
+  }
+  return m_pool.Find(mrv_CUtilStr(text));
+}
+
+// At the "{". A chunk too deep is skipped and stands as an empty one.
+mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadSubChunk(int depth) {
+  const mrv_CUtilTextStreamPos pos = m_lex->GetPos();
+  m_lex->Read();
+  if (depth > c_maxChunkDepth) {
+    m_lex->SyntaxError(c_keyChunkTooDeep, c_templChunkTooDeep, pos, mrv_CUtilStr());
+    mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk(new mrv_CUtilSnkChunk);
+    chunk->Info = InfoOf(pos);
+    SkipChunkRest();
+    return chunk;
+  }
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = ReadChunk(pos, depth);
+  CloseChunk(pos);
+  return chunk;
+}
+
+void mrv_CUtilSnkTextRead::CloseChunk(const mrv_CUtilTextStreamPos& pos) {
+  switch (m_lex->GetType()) {
+    case Lex::c_tokChunkEnd:
+      m_lex->Read();
+      return;
+    case Lex::c_tokEnd:
+      m_lex->SyntaxError(c_keyUnexpectedEos, c_templUnexpectedEos, pos, mrv_CUtilStr());
+      return;
+    default:
+      m_lex->SyntaxError(c_keyExpectChunkEnd, c_templExpectChunkEnd, m_lex->GetPos(),
+                         mrv_CUtilStr());
+      SkipChunkRest();
+      return;
+  }
+}
+
+// Up to and including the "}" that balances an open chunk, counting braces
+// instead of recursing; the end of the text stops it too.
+void mrv_CUtilSnkTextRead::SkipChunkRest() {
+  int64_t open = 1;
+  for (; m_lex->GetType() != Lex::c_tokEnd; m_lex->Read()) {
+    if (m_lex->GetType() == Lex::c_tokChunkBegin) {
+      ++open;
+    } else if (m_lex->GetType() == Lex::c_tokChunkEnd && --open == 0) {
+      m_lex->Read();
+      return;
+    }
+  }
+}
+
+void mrv_CUtilSnkTextRead::CheckEnd() {
+  switch (m_lex->GetType()) {
+    case Lex::c_tokEnd:
+      return;
+    case Lex::c_tokChunkEnd:
+      m_lex->SyntaxError(c_keyUnespectedChunkEnd, c_templUnespectedChunkEnd, m_lex->GetPos(),
+                         mrv_CUtilStr());
+      return;
+    default:
+      m_lex->SyntaxError(c_keyExpectEos, c_templExpectEos, m_lex->GetPos(), mrv_CUtilStr());
+      return;
+  }
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "util/base/util_config.h"
+#include "util/base/util_msghandler.h"
+#include "util/base/util_ptr.h"
+#include "util/base/util_seq.h"
+#include "util/base/util_str.h"
+#include "util/base/util_strbuf.h"
+#include "util/base/util_strpool.h"
+#include "util/snake/util_snk.h"
+#include "util/snake/util_snk_seq.h"
+#include "util/stream/util_stream.h"
+#include "util/stream/util_textstreampos.h"
+
+// The character classes of the snake text notation.
+class MRV_UTIL_API mrv_CUtilSnkTextUtil {
+ public:
+  mrv_CUtilSnkTextUtil() = delete;
+
+  static constexpr bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+  static constexpr bool IsAlpha(int ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+  }
+  static constexpr bool IsAlphaUndersc(int ch) { return IsAlpha(ch) || ch == '_'; }
+  static constexpr bool IsAlphaNum(int ch) { return IsAlpha(ch) || IsDigit(ch); }
+  static constexpr bool IsAlphaNumUndersc(int ch) { return IsAlphaNum(ch) || ch == '_'; }
+  static constexpr bool IsAboveAscii(int ch) { return ch >= 128; }
+  static constexpr bool IsNewLineTabBlank(int ch) {
+    return ch == 9 || ch == 10 || ch == 13 || ch == 32;
+  }
+  static constexpr bool IsNewLine(int ch) { return ch == 10 || ch == 13; }
+  static constexpr bool IsNumberStart(int ch) {
+    return IsDigit(ch) || ch == '+' || ch == '-' || ch == '.';
+  }
+  static constexpr bool IsNumberInside(int ch) { return IsNumberStart(ch) || IsAlpha(ch); }
+  static constexpr bool IsNumberHex(int ch) { return ch == 'x'; }
+  static constexpr bool IsNumberFloat(int ch) { return ch == '.' || ch == 'e' || ch == 'f'; }
+  static constexpr bool IsChar(int ch) { return ch != 0; }
+};
+
+// Turns a character stream into the tokens of the snake text notation. As a
+// character source (SeqGet) it hands out the current character and moves on,
+// so that escape sequences are parsed straight from the stream.
+class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUtilSeqGet<int> {
+ public:
+  // Token types.
+  static constexpr int c_tokNone = 0;  // only while scanning
+  static constexpr int c_tokEnd = 1;   // end of stream, character 0 or "$"
+  static constexpr int c_tokName = 2;
+  static constexpr int c_tokInt = 3;
+  static constexpr int c_tokFloat = 4;
+  static constexpr int c_tokStr = 5;
+  static constexpr int c_tokChunkBegin = 6;
+  static constexpr int c_tokChunkEnd = 7;
+  static constexpr int c_tokConcat = 8;
+
+  // name is not used: positions carry the stream's own name.
+  mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
+                      mrv_CUtilStream* stream);
+  mrv_CUtilSnkTextLex(const mrv_CUtilSnkTextLex&) = delete;
+  mrv_CUtilSnkTextLex& operator=(const mrv_CUtilSnkTextLex&) = delete;
+  ~mrv_CUtilSnkTextLex() override;
+
+  int SeqGet() override;
+
+  // Scans the next token; the end token repeats once reached.
+  void Read();
+  int GetType() const { return m_tokType; }
+  mrv_CUtilStr GetStr() const { return m_tokStr; }
+  int GetInt() const { return m_tokInt; }
+  float GetFloat() const { return m_tokFloat; }
+  mrv_CUtilTextStreamPos GetPos() const { return m_tokPos; }
+  int GetStreamFormat() const { return m_format; }
+  mrv_CUtilStr GetName() const { return mrv_CUtilStream::GetNameOf(m_stream); }
+
+  // Raises "snake.text.lex." + key at pos (error-or-throw).
+  void SyntaxError(const mrv_CUtilStr& key, const mrv_CUtilStr& templ,
+                   const mrv_CUtilTextStreamPos& pos, const mrv_CUtilStr& info);
+
+ private:
+  void ReadNextChar();
+  bool IsStreamDone();
+  void ReadNumber();
+  void ReadName();
+  void ReadString();
+  void CharLitError(int code);
+  void SkipComment();
+  void SkipLongComment();
+  void SkipIllegalChar();
+  void TakeChar(int type);
+
+  mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
+  mrv_CUtilPtr<mrv_CUtilStream> m_stream;
+  int m_format = 0;
+  mrv_CUtilTextStreamPos m_curPos;   // just after the current character
+  mrv_CUtilTextStreamPos m_prevPos;  // of the current character
+  int m_ch = 0;                      // 0 at the end of the stream
+  mrv_CUtilTextStreamPos m_tokPos;
+  int m_tokType = c_tokNone;
+  mrv_CUtilStrBuf m_tokBuf;
+  mrv_CUtilStr m_tokStr;
+  int m_tokInt = 0;
+  float m_tokFloat = 0;
+};
+
+// Reads a snake text document into a tree. Field names and strings are
+// pooled per read, so equal texts share one string.
+class MRV_UTIL_API mrv_CUtilSnkTextRead {
+ public:
+  // Chunks nested deeper than this are reported and read as empty: the
+  // reader recurses once per level and must not run out of stack.
+  static constexpr int c_maxChunkDepth = 1000;
+
+  // format 0 and root null first; nothing more for a null stream. Otherwise
+  // root is never null and format is the detected format (0 when empty).
+  static void ReadData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
+                       mrv_CUtilStream* stream, bool noInfo, int& format,
+                       mrv_CUtilPtr<mrv_CUtilSnkChunk>& root);
+  // The whole document is read at once; the result walks the tree in memory.
+  static void CreateSeqRead(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
+                            mrv_CUtilStream* stream, bool noInfo, int& format,
+                            mrv_CUtilPtr<mrv_CUtilSnkSeqRead>& result);
+
+ private:
+  mrv_CUtilSnkTextRead(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
+                       mrv_CUtilStream* stream, bool noInfo);
+
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> ReadChunk(const mrv_CUtilTextStreamPos& pos, int depth);
+  mrv_CUtilPtr<mrv_CUtilSnkField> ReadField(int depth);
+  mrv_CUtilStr ReadStrValue();
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> ReadSubChunk(int depth);
+  void CloseChunk(const mrv_CUtilTextStreamPos& pos);
+  void SkipChunkRest();
+  void CheckEnd();
+  mrv_CUtilStr InfoOf(const mrv_CUtilTextStreamPos& pos) const;
+
+  bool m_noInfo;
+  mrv_CUtilPtr<mrv_CUtilSnkTextLex> m_lex;
+  mrv_CUtilStrPool m_pool;
+};
