@@ -40,6 +40,7 @@
 #include "util/os/util_cmdline.h"
 #include "util/os/util_fileenum.h"
 #include "util/os/util_filesystem.h"
+#include "util/os/util_stdio.h"
 #include "util/os/util_time.h"
 #include "util/pattern/util_wildcard.h"
 #include "util/snake/util_snk.h"
