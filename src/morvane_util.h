@@ -46,6 +46,7 @@
 #include "util/snake/util_snk.h"
 #include "util/snake/util_snk_seq.h"
 #include "util/snake/util_snk_seqdata.h"
+#include "util/snake/util_snk_text.h"
 #include "util/snake/util_snk_textlex.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_aheadstream.h"

@@ -1,5 +1,6 @@
 #include "util/base/util_strbuf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sys/sys_alloc.h"
@@ -109,6 +110,23 @@ void mrv_CUtilStrBuf::AppendCharDup(char ch, int count) { DeleteInsertDup(m_len,
 void mrv_CUtilStrBuf::Append(const char* text) { DeleteInsert(m_len, 0, text); }
 
 void mrv_CUtilStrBuf::Append(const mrv_CUtilStr& text) { DeleteInsert(m_len, 0, text.GetChars()); }
+
+// Parts are mostly short (tokens of a lexer): one loop finds the 0 and
+// copies, without library calls.
+void mrv_CUtilStrBuf::Append(const char* chars, int len) {
+  if (chars == nullptr || len <= 0) return;
+  // Our own characters end at the terminator and move with the storage.
+  const int64_t own = IsInside(chars) ? chars - m_buf : -1;
+  if (own >= 0) len = static_cast<int>(std::min<int64_t>(len, m_len - own));
+  if (len > mrv_CUtilStrEntry::c_maxLen - m_len) mrv_SysBadAlloc();
+  Grow(m_len + len);
+  if (own >= 0) chars = m_buf + own;
+  char* const dest = m_buf + m_len;
+  int n = 0;
+  for (; n < len && chars[n] != 0; ++n) dest[n] = chars[n];
+  m_len += n;
+  m_buf[m_len] = 0;
+}
 
 template <class Conv>
 void mrv_CUtilStrBuf::AppendNumber(int room, Conv conv) {

@@ -85,6 +85,8 @@ class MRV_UTIL_API mrv_CUtilStrBuf {
   void AppendCharDup(char ch, int count);
   void Append(const char* text);
   void Append(const mrv_CUtilStr& text);
+  // The first len characters of chars, up to a 0 among them.
+  void Append(const char* chars, int len);
 
   // Numbers in the formats of mrv_CUtilStrNum, written straight into the
   // free space.

@@ -133,6 +133,27 @@ constexpr double c_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// A plain decimal of at most 15 digits ("-12.375"), the usual case, in one
+// pass: the mantissa is then below 2^53, and the one division by an exact
+// power of ten rounds correctly, as the general path would do it. False
+// for anything else, which the general path takes from the start.
+bool ParsePlainDecimal(const unsigned char* p, bool negative, double& value) {
+  const unsigned char* const first = p;
+  uint64_t mantissa = 0;
+  for (; IsDigit(*p); ++p) mantissa = mantissa * 10 + (*p - 48u);  // '0'
+  const auto intCount = p - first;
+  int64_t fracCount = 0;
+  if (*p == '.') {
+    const unsigned char* const point = p++;
+    for (; IsDigit(*p); ++p) mantissa = mantissa * 10 + (*p - 48u);
+    fracCount = p - point - 1;
+  }
+  if (*p != 0 || intCount + fracCount == 0 || intCount + fracCount > 15) return false;
+  const double result = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / c_pow10[fracCount];
+  value = negative ? -result : result;
+  return true;
+}
+
 // Lays out a converted number in its field as printf does: right-justified
 // in blanks, in zeros after the sign when zeroFill, or left-justified in
 // blanks for a negative width. body may lie at buf itself. Returns the
@@ -168,15 +189,19 @@ int PutField(int size, char* buf, const char* body, int len, int width, bool zer
 // value into [1e5, 1e6); that single rounding is off by at most 2^-33, so
 // it cannot carry the value across a rounding midpoint unless the value
 // lies within 1e-9 of one. Those, and other magnitudes, return -1 and are
-// left to to_chars. out needs 16 bytes; it is not terminated.
-int FormatGeneral6(double value, char* out) {
+// left to to_chars. out needs 16 bytes (the digits go in fixed-size
+// copies); it is not terminated. pointOrExp tells whether a '.' or an
+// exponent was written, so that the caller need not scan for them.
+int FormatGeneral6(double value, char* out, bool& pointOrExp) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  char* p = out;
+  *p = '-';
+  p += bits >> 63;
   if ((bits << 1) == 0) {  // a zero, of either sign
-    char* p = out;
-    if ((bits >> 63) != 0) *p++ = '-';
     *p++ = '0';
+    pointOrExp = false;
     return static_cast<int>(p - out);
   }
   if (biased == 0 || biased == 0x7FF) return -1;  // subnormal, infinity, NaN
@@ -204,36 +229,49 @@ int FormatGeneral6(double value, char* out) {
     n /= 10;
     ++exp10;
   }
-  char digits[6];
-  for (int i = 5; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
-  int count = 6;  // significant digits without the trailing zeros
-  while (count > 1 && digits[count - 1] == '0') --count;
+  // Six digits in three pairs, then the significant ones without the
+  // trailing zeros.
+  char digits[16];
+  const uint32_t high = n / 10000;
+  const uint32_t low = n % 10000;
+  std::memcpy(digits, c_digitPairs + 2 * high, 2);
+  std::memcpy(digits + 2, c_digitPairs + 2 * (low / 100), 2);
+  std::memcpy(digits + 4, c_digitPairs + 2 * (low % 100), 2);
+  std::memset(digits + 6, '0', 10);
+  // The trailing zeros, counted without a branch on each digit: n is a
+  // multiple of 10^k for every k up to their number.
+  const int count =
+      6 - (n % 10 == 0) - (n % 100 == 0) - (n % 1000 == 0) - (n % 10000 == 0) - (n % 100000 == 0);
 
-  char* p = out;
-  if ((bits >> 63) != 0) *p++ = '-';
   if (exp10 < -4 || exp10 >= 6) {
     *p++ = digits[0];
     if (count > 1) {
       *p++ = '.';
-      for (int i = 1; i < count; ++i) *p++ = digits[i];
+      std::memcpy(p, digits + 1, 8);
+      p += count - 1;
     }
     *p++ = 'e';
     *p++ = exp10 < 0 ? '-' : '+';
     const int e = exp10 < 0 ? -exp10 : exp10;  // two digits here
-    *p++ = static_cast<char>('0' + e / 10);
-    *p++ = static_cast<char>('0' + e % 10);
+    std::memcpy(p, c_digitPairs + 2 * e, 2);
+    p += 2;
+    pointOrExp = true;
   } else if (exp10 >= 0) {
-    int i = 0;
-    for (; i <= exp10; ++i) *p++ = digits[i];
-    if (i < count) {
+    const int intCount = exp10 + 1;
+    std::memcpy(p, digits, 8);
+    p += intCount;
+    pointOrExp = intCount < count;
+    if (pointOrExp) {
       *p++ = '.';
-      for (; i < count; ++i) *p++ = digits[i];
+      std::memcpy(p, digits + intCount, 8);
+      p += count - intCount;
     }
   } else {
-    *p++ = '0';
-    *p++ = '.';
-    for (int i = exp10 + 1; i < 0; ++i) *p++ = '0';
-    for (int i = 0; i < count; ++i) *p++ = digits[i];
+    std::memcpy(p, "0.000000", 8);
+    p += 1 - exp10;  // "0." and -exp10 - 1 zeros
+    std::memcpy(p, digits, 8);
+    p += count;
+    pointOrExp = true;
   }
   return static_cast<int>(p - out);
 }
@@ -349,6 +387,7 @@ bool mrv_CUtilStrNum::ParseDouble(double& value, const char* text) {
   if (text == nullptr) return false;
   bool negative;
   const unsigned char* p = SkipBlanksAndSign(text, negative);
+  if (ParsePlainDecimal(p, negative, value)) return true;
 
   if (Lower(*p) == 'n') {
     if (!StartsWithNoCase(p, "nan") || p[3] != 0) return false;
@@ -505,10 +544,46 @@ bool mrv_CUtilStrNum::StrOfInt64s(int size, char* buf, int64_t value, int width,
   return mrv_detail::FormatInt(size, buf, value, width, flags) >= 0;
 }
 
+namespace {
+
+// The decimal digits of a 32-bit magnitude, 1 to 10.
+inline int DecimalCount(uint32_t n) {
+  int count = 1;
+  for (; n >= 10000; n /= 10000) count += 4;
+  return count + (n >= 10) + (n >= 100) + (n >= 1000);
+}
+
+// Plain "%d" straight into out, which needs 12 bytes; returns the length.
+int FormatDecimal(int32_t value, char* out) {
+  char* p = out;
+  *p = '-';
+  p += value < 0 ? 1 : 0;
+  uint32_t n = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  char* const end = p + DecimalCount(n);
+  *end = 0;
+  char* q = end;
+  for (; n >= 100; n /= 100) {
+    q -= 2;
+    std::memcpy(q, c_digitPairs + 2 * (n % 100), 2);
+  }
+  if (n >= 10) {
+    std::memcpy(q - 2, c_digitPairs + 2 * n, 2);
+  } else {
+    q[-1] = static_cast<char>('0' + n);
+  }
+  return static_cast<int>(end - out);
+}
+
+}  // namespace
+
 int mrv_detail::FormatInt(int size, char* buf, int64_t value, int width, int flags) {
   if (size <= 0) return -1;
   // Only the low 32 bits take part, as a signed int (or its unsigned bits).
   auto bits = static_cast<uint32_t>(value);
+  if (width == 0 && size >= 12 &&
+      (flags & (mrv_CUtilStrNum::c_flagHex | mrv_CUtilStrNum::c_flagOctal)) == 0) {
+    return FormatDecimal(static_cast<int32_t>(bits), buf);
+  }
   char digits[16];
   char* const end = digits + sizeof digits;
   char* p = end;
@@ -572,9 +647,26 @@ bool mrv_CUtilStrNum::StrOfFloat(int size, char* buf, float value, int width, in
 int mrv_detail::FormatDouble(int size, char* buf, double value, int width, int flags,
                              int precision) {
   if (size <= 0) return -1;
+  const bool pointZero = (flags & mrv_CUtilStrNum::c_flagNoPointZero) == 0;
+  if (precision < 0 && width == 0 && size >= 32) {
+    // The common case: no field to lay out and room for the longest text,
+    // so the digits go straight into buf.
+    bool pointOrExp;
+    int len = FormatGeneral6(value, buf, pointOrExp);
+    if (len >= 0) {
+      if (pointZero && !pointOrExp) {
+        std::memcpy(buf + len, ".0", 2);
+        len += 2;
+      }
+      buf[len] = 0;
+      return len;
+    }
+  }
   char quick[32];
   const char* body = quick;
-  int len = precision < 0 ? FormatGeneral6(value, quick) : FormatFixed(value, precision, quick);
+  bool pointOrExp = false;
+  int len = precision < 0 ? FormatGeneral6(value, quick, pointOrExp)
+                          : FormatFixed(value, precision, quick);
   if (len < 0) {
     // Into buf itself: the text may be long, and is only moved for the field.
     const auto [end, ec] =
@@ -592,8 +684,7 @@ int mrv_detail::FormatDouble(int size, char* buf, double value, int width, int f
   const bool zeroFill = (flags & mrv_CUtilStrNum::c_flagZeroFill) != 0 && std::isfinite(value);
   len = PutField(size, buf, body, len, width, zeroFill);
   if (len < 0) return -1;
-  if ((flags & mrv_CUtilStrNum::c_flagNoPointZero) != 0 || mrv_CUtilStrNum::IsFloatSpecific(buf))
-    return len;
+  if (!pointZero || mrv_CUtilStrNum::IsFloatSpecific(buf)) return len;
   if (len + 2 >= size) {
     buf[0] = 0;
     return -1;

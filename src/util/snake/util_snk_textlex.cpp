@@ -1,11 +1,17 @@
 #include "util/snake/util_snk_textlex.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <typeinfo>
 
+#include "sys/sys_unicode.h"
 #include "util/base/util_strlit.h"
-#include "util/base/util_strutil.h"
+#include "util/base/util_strnum.h"
 #include "util/base/util_unicodestr.h"
 #include "util/snake/util_snk_seqdata.h"
+#include "util/stream/util_givenstream.h"
+#include "util/stream/util_memstream.h"
 #include "util/stream/util_unicodestream.h"
 
 namespace {
@@ -60,13 +66,181 @@ bool IsNameInside(int ch) {
   return Util::IsAlphaNumUndersc(ch) || ch == '\\' || Util::IsAboveAscii(ch);
 }
 
+// ASCII that stands for itself in a string literal.
+constexpr bool IsPlainStrChar(int ch) { return ch >= 32 && ch < 0x80 && ch != '"' && ch != '\\'; }
+
+// A number is a float when '.', 'e' or 'f' comes before any 'x' (after which
+// they are hexadecimal digits).
+bool IsFloatNumber(const char* text) {
+  for (; *text != 0; ++text) {
+    if (Util::IsNumberHex(*text)) return false;
+    if (Util::IsNumberFloat(*text)) return true;
+  }
+  return false;
+}
+
+// The streams whose bytes read ahead can be given back by SetPos. A caller
+// may read on after the document, so no other stream is read ahead.
+bool CanGiveBack(mrv_CUtilStream* stream) {
+  if (stream == nullptr) return false;
+  const std::type_info& type = typeid(*stream);
+  return type == typeid(mrv_CUtilMemStream) || type == typeid(mrv_CUtilGivenStream);
+}
+
 }  // namespace
+
+// --- Characters from the block -----------------------------------------------------
+//
+// The decoding is that of mrv_CUtilUnicodeStream::ReadChar after an end test,
+// byte for byte: the format is detected on the first character, a unit that
+// breaks a sequence is lost with it, and an invalid sequence is reported just
+// after its last byte.
+
+inline void mrv_CUtilSnkTextLex::ReadNextChar() {
+  // Only line and column move; the path stays.
+  m_prevPos.Line = m_curPos.Line;
+  m_prevPos.Column = m_curPos.Column;
+  if (m_blockPos < m_blockLen && m_byteFormat) {
+    const unsigned byte = m_block[m_blockPos];
+    if (byte < 0x80) [[likely]] {
+      ++m_blockPos;
+      if (byte >= 32 || byte == '\t') {  // as HandleUnicodeChar
+        ++m_curPos.Column;
+      } else if (byte == '\n') {
+        ++m_curPos.Line;
+        m_curPos.Column = 1;
+      }
+      m_ch = static_cast<int>(byte);
+      return;
+    }
+  }
+  ReadNextCharSlow();
+}
+
+[[gnu::noinline]] void mrv_CUtilSnkTextLex::ReadNextCharSlow() {
+  for (;;) {
+    m_prevPos.Line = m_curPos.Line;
+    m_prevPos.Column = m_curPos.Column;
+    int ch = 0;
+    if (!DecodeChar(ch)) {
+      m_ch = 0;
+      return;
+    }
+    m_curPos.HandleUnicodeChar(ch);
+    if (ch == c_bom) continue;
+    if (ch >= 0) {
+      m_ch = ch;
+      return;
+    }
+    ++m_curPos.Column;
+    SyntaxError(c_keyUnicodeCoding, c_templUnicodeCoding, m_curPos, mrv_CUtilStr());
+  }
+}
+
+bool mrv_CUtilSnkTextLex::DecodeChar(int& ch) {
+  if (m_blockPos == m_blockLen && IsStreamDone()) return false;
+  unsigned byte = 0;
+  if (!NextByte(byte)) {
+    ch = -1;
+    return true;
+  }
+  switch (m_format) {
+    case c_mrvUnicodeFormatUtf8:
+      ch = byte < 0x80 ? static_cast<int>(byte) : DecodeUtf8Tail(byte);
+      return true;
+    case c_mrvUnicodeFormatAscii:
+      ch = static_cast<int>(byte);
+      return true;
+    case c_mrvUnicodeFormatUtf16Be:
+    case c_mrvUnicodeFormatUtf16Le:
+      ch = DecodeUtf16(m_format == c_mrvUnicodeFormatUtf16Be, byte);
+      return true;
+    default:
+      ch = DecodeDetect(byte);
+      return true;
+  }
+}
+
+int mrv_CUtilSnkTextLex::DecodeUtf8Tail(unsigned byte) {
+  int state = 0;
+  int ch = -1;
+  while (mrv_SysUnicodeParse8uInline(state, ch, static_cast<unsigned char>(byte))) {
+    if (!NextByte(byte)) return -1;
+  }
+  return mrv_SysUnicodeIsValidUnicodeCharInline(ch) ? ch : -1;
+}
+
+int mrv_CUtilSnkTextLex::DecodeUtf16(bool bigEndian, unsigned first) {
+  unsigned second = 0;
+  if (!NextByte(second)) return -1;
+  auto unit = static_cast<unsigned short>(bigEndian ? first << 8 | second : first | second << 8);
+  int state = 0;
+  int ch = -1;
+  while (mrv_SysUnicodeParse16u(state, ch, unit)) {
+    if (!NextByte(first) || !NextByte(second)) return -1;
+    unit = static_cast<unsigned short>(bigEndian ? first << 8 | second : first | second << 8);
+  }
+  return mrv_SysUnicodeIsValidUnicodeCharInline(ch) ? ch : -1;
+}
+
+// A byte order mark sets the format; any other first byte is format 1. A
+// mark that breaks off leaves the format to the next character.
+int mrv_CUtilSnkTextLex::DecodeDetect(unsigned byte) {
+  const auto expect = [this](std::initializer_list<unsigned> bytes) {
+    for (const unsigned expected : bytes) {
+      unsigned next = 0;
+      if (!NextByte(next) || next != expected) return false;
+    }
+    return true;
+  };
+  int format = c_mrvUnicodeFormatAscii;
+  if (byte == 0xEF) {
+    if (!expect({0xBB, 0xBF})) return -1;
+    format = c_mrvUnicodeFormatUtf8;
+  } else if (byte == 0xFE) {
+    if (!expect({0xFF})) return -1;
+    format = c_mrvUnicodeFormatUtf16Be;
+  } else if (byte == 0xFF) {
+    if (!expect({0xFE})) return -1;
+    format = c_mrvUnicodeFormatUtf16Le;
+  }
+  m_format = format;
+  m_byteFormat = format == c_mrvUnicodeFormatAscii || format == c_mrvUnicodeFormatUtf8;
+  return format == c_mrvUnicodeFormatAscii ? static_cast<int>(byte) : c_bom;
+}
+
+inline bool mrv_CUtilSnkTextLex::NextByte(unsigned& byte) {
+  if (m_blockPos == m_blockLen) {
+    m_blockPos = 0;
+    m_blockLen = std::max(m_stream->ReadPartial(m_blockCap, m_block), 0);
+    if (m_blockLen == 0) return false;
+  }
+  byte = m_block[m_blockPos++];
+  return true;
+}
+
+template <class Inside>
+int mrv_CUtilSnkTextLex::TakeAsciiRun(Inside inside) {
+  if (!m_byteFormat) return 0;
+  const unsigned char* const first = m_block + m_blockPos;
+  const unsigned char* const end = m_block + m_blockLen;
+  const unsigned char* p = first;
+  while (p < end && inside(static_cast<int>(*p))) ++p;
+  const auto count = static_cast<int>(p - first);
+  m_blockPos += count;
+  m_curPos.Column += count;
+  return count;
+}
+
+void mrv_CUtilSnkTextLex::AppendRun(mrv_CUtilStrBuf& buf, int count) const {
+  buf.Append(reinterpret_cast<const char*>(m_block + m_blockPos - count), count);
+}
 
 // --- mrv_CUtilSnkTextLex ---------------------------------------------------------
 
 mrv_CUtilSnkTextLex::mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr&,
                                          mrv_CUtilStream* stream)
-    : m_handler(handler), m_stream(stream) {
+    : m_handler(handler), m_stream(stream), m_blockCap(CanGiveBack(stream) ? c_blockSize : 1) {
   const mrv_CUtilStr path = mrv_CUtilStream::GetNameOf(stream);
   m_curPos.Init(path);
   m_prevPos.Init(path);
@@ -74,7 +248,12 @@ mrv_CUtilSnkTextLex::mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv
   ReadNextChar();
 }
 
-mrv_CUtilSnkTextLex::~mrv_CUtilSnkTextLex() = default;
+// The bytes read ahead go back, so that the stream stands right after the
+// last character taken.
+mrv_CUtilSnkTextLex::~mrv_CUtilSnkTextLex() {
+  const int unread = m_blockLen - m_blockPos;
+  if (unread > 0 && m_stream->IsValid()) m_stream->SetPos(m_stream->GetPos() - unread);
+}
 
 int mrv_CUtilSnkTextLex::SeqGet() {
   const int ch = m_ch;
@@ -85,27 +264,6 @@ int mrv_CUtilSnkTextLex::SeqGet() {
 // A stream that turned invalid ends the text too: it may never reach its end.
 bool mrv_CUtilSnkTextLex::IsStreamDone() {
   return m_stream == nullptr || m_stream->IsEnd() || !m_stream->IsValid();
-}
-
-void mrv_CUtilSnkTextLex::ReadNextChar() {
-  for (;;) {
-    // Only line and column move; the path stays.
-    m_prevPos.Line = m_curPos.Line;
-    m_prevPos.Column = m_curPos.Column;
-    if (IsStreamDone()) {
-      m_ch = 0;
-      return;
-    }
-    const int ch = mrv_CUtilUnicodeStream::ReadChar(m_stream, m_format);
-    m_curPos.HandleUnicodeChar(ch);
-    if (ch == c_bom) continue;
-    if (ch >= 0) {
-      m_ch = ch;
-      return;
-    }
-    ++m_curPos.Column;
-    SyntaxError(c_keyUnicodeCoding, c_templUnicodeCoding, m_curPos, mrv_CUtilStr());
-  }
 }
 
 void mrv_CUtilSnkTextLex::SyntaxError(const mrv_CUtilStr& key, const mrv_CUtilStr& templ,
@@ -126,6 +284,7 @@ void mrv_CUtilSnkTextLex::Read() {
     if (ch == 0 || ch == '$') {
       m_tokType = c_tokEnd;
     } else if (Util::IsNewLineTabBlank(ch)) {
+      TakeAsciiRun([](int next) { return next == ' '; });  // indentation at once
       ReadNextChar();
     } else if (Util::IsNumberStart(ch)) {
       ReadNumber();
@@ -153,35 +312,38 @@ void mrv_CUtilSnkTextLex::TakeChar(int type) {
 }
 
 void mrv_CUtilSnkTextLex::ReadNumber() {
-  m_tokBuf.Clear();
-  bool isFloat = false;
-  bool afterHex = false;
+  m_numBuf.Clear();
   while (Util::IsNumberInside(m_ch)) {
-    if (Util::IsNumberHex(m_ch)) afterHex = true;
-    if (!afterHex && Util::IsNumberFloat(m_ch)) isFloat = true;
-    m_tokBuf.AppendChar(static_cast<char>(m_ch));
+    m_numBuf.AppendChar(static_cast<char>(m_ch));
+    AppendRun(m_numBuf, TakeAsciiRun([](int ch) { return Util::IsNumberInside(ch); }));
     ReadNextChar();
   }
-  const mrv_CUtilStr text(m_tokBuf);
+  const char* const text = m_numBuf.GetChars();
+  const bool isFloat = IsFloatNumber(text);
   m_tokInt = 0;
   m_tokFloat = 0;
   m_tokType = isFloat ? c_tokFloat : c_tokInt;
-  const bool ok = isFloat ? mrv_CUtilStrUtil::ParseFloat(m_tokFloat, text)
-                          : mrv_CUtilStrUtil::ParseInt(m_tokInt, text);
+  const bool ok = isFloat ? mrv_CUtilStrNum::ParseFloat(m_tokFloat, text)
+                          : mrv_CUtilStrNum::ParseInt(m_tokInt, text);
   if (ok) return;
   m_tokInt = 0;
   m_tokFloat = 0;
-  SyntaxError(c_keyNumberSyntax, c_templNumberSyntax, m_tokPos, text);
+  SyntaxError(c_keyNumberSyntax, c_templNumberSyntax, m_tokPos, mrv_CUtilStr(m_numBuf));
 }
 
 // Escapes are taken as in strings; one that does not parse is left out.
 void mrv_CUtilSnkTextLex::ReadName() {
   m_tokBuf.Clear();
   while (IsNameInside(m_ch)) {
+    if (Util::IsAlphaNumUndersc(m_ch)) {
+      m_tokBuf.AppendChar(static_cast<char>(m_ch));
+      AppendRun(m_tokBuf, TakeAsciiRun([](int ch) { return Util::IsAlphaNumUndersc(ch); }));
+      ReadNextChar();
+      continue;
+    }
     const int ch = m_ch == '\\' ? mrv_CUtilStrLit::ParseChar(*this) : SeqGet();
     if (ch > 0) mrv_CUtilUnicodeStr::Expand(m_tokBuf, ch);
   }
-  m_tokStr = mrv_CUtilStr(m_tokBuf);
   m_tokType = c_tokName;
 }
 
@@ -201,6 +363,12 @@ void mrv_CUtilSnkTextLex::ReadString() {
       SyntaxError(c_keyEolWithinString, c_templEolWithinString, m_tokPos, mrv_CUtilStr());
       break;
     }
+    if (IsPlainStrChar(m_ch)) {
+      m_tokBuf.AppendChar(static_cast<char>(m_ch));
+      AppendRun(m_tokBuf, TakeAsciiRun([](int ch) { return IsPlainStrChar(ch); }));
+      ReadNextChar();
+      continue;
+    }
     const int ch = mrv_CUtilStrLit::ParseChar(*this);
     if (ch > 0) {
       mrv_CUtilUnicodeStr::Expand(m_tokBuf, ch);
@@ -208,7 +376,6 @@ void mrv_CUtilSnkTextLex::ReadString() {
       CharLitError(ch);
     }
   }
-  m_tokStr = mrv_CUtilStr(m_tokBuf);
   m_tokType = c_tokStr;
 }
 
@@ -321,7 +488,7 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadChunk(const mrv_CUtilT
 
 mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkTextRead::ReadField(int depth) {
   mrv_CUtilPtr<mrv_CUtilSnkField> field(new mrv_CUtilSnkField);
-  field->Name = m_pool.Find(m_lex->GetStr());
+  field->Name = m_pool.Find(m_lex->GetText());
   field->Info = InfoOf(m_lex->GetPos());
   m_lex->Read();
   for (;;) {
@@ -349,7 +516,7 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkTextRead::ReadField(int depth) {
 // A string literal and the literals joined to it by "&". Anything else after
 // an "&" is reported and left for the field to go on with.
 mrv_CUtilStr mrv_CUtilSnkTextRead::ReadStrValue() {
-  mrv_CUtilStrBuf text(m_lex->GetStr());
+  m_joinBuf.Assign(m_lex->GetText());
   m_lex->Read();
   while (m_lex->GetType() == Lex::c_tokConcat) {
     m_lex->Read();
@@ -358,10 +525,10 @@ mrv_CUtilStr mrv_CUtilSnkTextRead::ReadStrValue() {
                          mrv_CUtilStr());
       break;
     }
-    text.Append(m_lex->GetStr());
+    m_joinBuf.Append(m_lex->GetText());
     m_lex->Read();
   }
-  return m_pool.Find(mrv_CUtilStr(text));
+  return m_pool.Find(m_joinBuf.GetChars());
 }
 
 // At the "{". A chunk too deep is skipped and stands as an empty one.

@@ -40,7 +40,10 @@ class MRV_UTIL_API mrv_CUtilSnkTextUtil {
 
 // Turns a character stream into the tokens of the snake text notation. As a
 // character source (SeqGet) it hands out the current character and moves on,
-// so that escape sequences are parsed straight from the stream.
+// so that escape sequences are parsed straight from the stream. Memory and
+// given streams are read ahead in blocks, and take back what was not used
+// when the lexer goes; others are read a byte at a time. Either way the
+// stream then stands right after the last character taken (the "$").
 class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUtilSeqGet<int> {
  public:
   // Token types.
@@ -54,6 +57,9 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   static constexpr int c_tokChunkEnd = 7;
   static constexpr int c_tokConcat = 8;
 
+  // Bytes read ahead at once, from the streams that can take them back.
+  static constexpr int c_blockSize = 16384;
+
   // name is not used: positions carry the stream's own name.
   mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
                       mrv_CUtilStream* stream);
@@ -66,7 +72,10 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   // Scans the next token; the end token repeats once reached.
   void Read();
   int GetType() const { return m_tokType; }
-  mrv_CUtilStr GetStr() const { return m_tokStr; }
+  // The text of the last name or string token; GetText stays valid until the
+  // next Read.
+  mrv_CUtilStr GetStr() const { return mrv_CUtilStr(m_tokBuf); }
+  const char* GetText() const { return m_tokBuf.GetChars(); }
   int GetInt() const { return m_tokInt; }
   float GetFloat() const { return m_tokFloat; }
   mrv_CUtilTextStreamPos GetPos() const { return m_tokPos; }
@@ -78,7 +87,24 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
                    const mrv_CUtilTextStreamPos& pos, const mrv_CUtilStr& info);
 
  private:
+  // The next character into m_ch: an ASCII byte of a block at once, the
+  // rest (and a new block) out of line.
   void ReadNextChar();
+  void ReadNextCharSlow();
+  // Decodes the next character, -1 when invalid; false at the end. The
+  // decoders below take over after its first byte.
+  bool DecodeChar(int& ch);
+  int DecodeUtf8Tail(unsigned byte);
+  int DecodeUtf16(bool bigEndian, unsigned first);
+  int DecodeDetect(unsigned byte);
+  // The next byte of the block, reading the next block when it is used up.
+  bool NextByte(unsigned& byte);
+  // Takes the ASCII characters that pass inside and stand next in the block,
+  // all at once (each one column wide, none a line feed); returns their
+  // count. AppendRun appends the last count bytes taken.
+  template <class Inside>
+  int TakeAsciiRun(Inside inside);
+  void AppendRun(mrv_CUtilStrBuf& buf, int count) const;
   bool IsStreamDone();
   void ReadNumber();
   void ReadName();
@@ -92,15 +118,23 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
   mrv_CUtilPtr<mrv_CUtilStream> m_stream;
   int m_format = 0;
+  bool m_byteFormat = false;         // formats 1 and 3: an ASCII byte is its character
   mrv_CUtilTextStreamPos m_curPos;   // just after the current character
   mrv_CUtilTextStreamPos m_prevPos;  // of the current character
   int m_ch = 0;                      // 0 at the end of the stream
   mrv_CUtilTextStreamPos m_tokPos;
   int m_tokType = c_tokNone;
-  mrv_CUtilStrBuf m_tokBuf;
-  mrv_CUtilStr m_tokStr;
+  mrv_CUtilStrBuf m_tokBuf;  // the text of the last name or string
+  mrv_CUtilStrBuf m_numBuf;
   int m_tokInt = 0;
   float m_tokFloat = 0;
+
+  // Bytes read ahead from the stream: m_blockPos up to m_blockLen are not
+  // taken yet.
+  int m_blockCap = 1;  // c_blockSize where the unread bytes can be given back
+  int m_blockPos = 0;
+  int m_blockLen = 0;
+  unsigned char m_block[c_blockSize];
 };
 
 // Reads a snake text document into a tree. Field names and strings are
@@ -137,4 +171,5 @@ class MRV_UTIL_API mrv_CUtilSnkTextRead {
   bool m_noInfo;
   mrv_CUtilPtr<mrv_CUtilSnkTextLex> m_lex;
   mrv_CUtilStrPool m_pool;
+  mrv_CUtilStrBuf m_joinBuf;  // a string value and the pieces joined to it
 };

@@ -89,6 +89,12 @@ TEST(StrBuf, SmallEdits) {
   buf.Append(mrv_CUtilStr("!"));
   buf.Append(static_cast<const char*>(nullptr));
   EXPECT_EQ(buf, "zBc---!");
+  // a counted part, stopping at a 0 within it
+  buf.Append("?#x", 2);
+  buf.Append("y\0z", 3);
+  buf.Append(nullptr, 3);
+  buf.Append("w", -1);
+  EXPECT_EQ(buf, "zBc---!?#y");
   EXPECT_EQ(buf.GetAt(-1), 0);
   EXPECT_EQ(buf.GetAt(buf.GetLen()), 0);
   mrv_CUtilStrBuf empty;
@@ -150,6 +156,10 @@ TEST(StrBuf, TextFromTheBufferItself) {
   for (int i = 0; i < 6; ++i) buf.Append(buf.GetChars());
   EXPECT_EQ(buf.GetLen(), 3 * 64);
   EXPECT_EQ(buf.GetSub(189, 3), "abc");
+  buf.Assign("abc");
+  for (int i = 0; i < 6; ++i) buf.Append(buf.GetChars() + 1, buf.GetLen() - 1);
+  EXPECT_EQ(buf.GetLen(), 3 + 2 * 63);
+  EXPECT_EQ(buf.GetSub(buf.GetLen() - 4, 4), "bcbc");
   mrv_CUtilStrBuf rep("aXa");
   EXPECT_EQ(rep.Replace(rep.GetChars() + 1, rep.GetChars()), 1);  // "Xa" -> "aXa"
   EXPECT_EQ(rep, "aaXa");

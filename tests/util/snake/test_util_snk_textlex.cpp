@@ -12,6 +12,8 @@
 #include "util/snake/util_snk_seq.h"
 #include "util/snake/util_snk_textlex.h"
 #include "util/stream/util_givenstream.h"
+#include "util/stream/util_memstream.h"
+#include "util/stream/util_unicodestream.h"
 
 namespace {
 
@@ -33,18 +35,26 @@ void Dump(std::string& out, const mrv_CUtilSnkChunk* chunk) {
     if (i > 0) out += ' ';
     out += S(field->Name) + "(";
     std::string values;
-    auto add = [&](const std::string& v) { values += (values.empty() ? "" : " ") + v; };
+    auto add = [&](const std::string& v) {
+      if (!values.empty()) values += ' ';
+      values += v;
+    };
     for (int j = 0; j < field->IntArray.GetCnt(); ++j) add(std::to_string(field->IntArray[j]));
     for (int j = 0; j < field->FloatArray.GetCnt(); ++j) {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%gf", static_cast<double>(field->FloatArray[j]));
       add(buf);
     }
-    for (int j = 0; j < field->StrArray.GetCnt(); ++j) add("\"" + S(field->StrArray[j]) + "\"");
+    for (int j = 0; j < field->StrArray.GetCnt(); ++j) {
+      std::string quoted(1, '"');
+      quoted += S(field->StrArray[j]);
+      quoted += '"';
+      add(quoted);
+    }
     for (int j = 0; j < field->ChunkArray.GetCnt(); ++j) {
       std::string sub;
       Dump(sub, field->ChunkArray.FetchAt(j));
-      add("{" + sub + "}");
+      add(std::string("{") + sub + "}");
     }
     out += values + ")";
   }
@@ -471,6 +481,120 @@ TEST_F(SnkTextReadTest, HugeNestingNeitherCrashesNorRepeatsTheError) {
   cap.eval.reports.clear();
   EXPECT_EQ(DumpOf("a {" + std::string(100000, '{')), "a({})");
   EXPECT_EQ(Messages(), std::vector<std::string>{"expect_chunk_end@f|1,4"});
+}
+
+// --- reading in blocks ------------------------------------------------------------
+
+// Hands every operation on to another stream, as a type of its own: the
+// lexer reads such a stream a byte at a time.
+class CByteStream : public mrv_CUtilStreamDeleg {
+ public:
+  explicit CByteStream(mrv_CUtilStream* target) : m_target(target) {}
+  mrv_CUtilStream* DelegGetTarget() override { return m_target; }
+
+ private:
+  mrv_CUtilPtr<mrv_CUtilStream> m_target;
+};
+
+mrv_CUtilPtr<mrv_CUtilMemStream> MemStreamOf(const std::string& bytes) {
+  mrv_CUtilPtr<mrv_CUtilMemStream> stream(new mrv_CUtilMemStream(nullptr, "", "f"));
+  stream->Write(static_cast<int>(bytes.size()),
+                reinterpret_cast<const unsigned char*>(bytes.data()));
+  stream->SetPos(0);
+  return stream;
+}
+
+// The positions of every node, in order.
+void DumpInfo(std::string& out, const mrv_CUtilSnkChunk* chunk) {
+  out += S(chunk->Info) + ";";
+  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
+    const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAt(i);
+    out += S(field->Info) + ";";
+    for (int j = 0; j < field->ChunkArray.GetCnt(); ++j)
+      DumpInfo(out, field->ChunkArray.FetchAt(j));
+  }
+}
+
+TEST_F(SnkTextReadTest, StreamStandsRightAfterTheDocument) {
+  struct Case {
+    std::string text;
+    int64_t pos;
+  };
+  const Case cases[] = {
+      {"a 1 $ b 2", 5},
+      {std::string("a 1\0b 2", 7), 4},
+      {std::string(40000, ' ') + "a 1$ b", 40004},
+      {"\xEF\xBB\xBF"
+       "a 1",
+       6},
+  };
+  for (const Case& c : cases) {
+    bytes.assign(c.text.begin(), c.text.end());
+    mrv_CUtilPtr<mrv_CUtilStream> given(Stream());
+    mrv_CUtilPtr<mrv_CUtilStream> mem(MemStreamOf(c.text));
+    mrv_CUtilPtr<mrv_CUtilStream> inner(Stream());
+    mrv_CUtilPtr<mrv_CUtilStream> byByte(new CByteStream(inner));
+    for (mrv_CUtilStream* stream : {given.Get(), mem.Get(), byByte.Get()}) {
+      mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
+      Read::ReadData(cap.Handler(), "", stream, false, format, root);
+      std::string dump;
+      Dump(dump, root);
+      EXPECT_EQ(dump, "a(1)") << c.pos;
+      EXPECT_EQ(stream->GetPos(), c.pos);
+    }
+  }
+  EXPECT_TRUE(cap.Reports().empty());
+}
+
+TEST_F(SnkTextReadTest, BlockBoundariesChangeNothing) {
+  // Read in blocks and a byte at a time, the same text gives the same tree,
+  // positions and reports. Blanks lead up to the end of the first block,
+  // which the padding then moves across each construct of the pattern.
+  const std::string clean =
+      "n_1 12 -3.5e2 0x1F \"ab\\tc\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\" & \"d\" "
+      "\xC3\xA9t\\x41 1.25\r\n// c\n/* x */ k {m 1}\xEF\xBB\xBF  ## \"\n 7\n";
+  const std::string broken = "x \xC3( \xFF\xE2\x82 y\n";  // undecodable bytes
+  mrv_CUtilPtr<mrv_CUtilMemStream> wide(new mrv_CUtilMemStream(nullptr, "", "f"));
+  mrv_CUtilUnicodeStream::WriteStr(wide, 5, mrv_CUtilStr(clean.c_str()));
+  std::string cleanLe(reinterpret_cast<const char*>(wide->GetData()), wide->GetDataSize());
+  cleanLe += std::string(
+      "\x00\xD8"
+      "a\0",
+      4);  // a lone high surrogate
+  struct Variant {
+    int format;
+    std::string head;
+    std::string pattern;
+    std::string space;
+  };
+  const Variant variants[] = {
+      {1, "", clean + broken, " "},
+      {3, "\xEF\xBB\xBF", clean + broken, " "},
+      {5, "\xFF\xFE", cleanLe, std::string(" \0", 2)},
+  };
+  for (const Variant& v : variants) {
+    const size_t unit = v.space.size();
+    const size_t leadCount = (Lex::c_blockSize - 2 * v.pattern.size()) / unit;
+    for (size_t pad = 0; pad < v.pattern.size() / unit; ++pad) {
+      std::string text = v.head;
+      for (size_t i = 0; i < leadCount + pad; ++i) text += v.space;
+      for (int i = 0; i < 4; ++i) text += v.pattern;
+      std::string results[2];
+      for (int byByte = 0; byByte < 2; ++byByte) {
+        cap.eval.reports.clear();
+        mrv_CUtilPtr<mrv_CUtilStream> mem(MemStreamOf(text));
+        mrv_CUtilPtr<mrv_CUtilStream> stream =
+            byByte ? mrv_CUtilPtr<mrv_CUtilStream>(new CByteStream(mem)) : mem;
+        mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
+        Read::ReadData(cap.Handler(), "", stream, false, format, root);
+        EXPECT_EQ(format, v.format);
+        Dump(results[byByte], root);
+        DumpInfo(results[byByte], root);
+        for (const std::string& m : Messages()) results[byByte] += m + ";";
+      }
+      ASSERT_EQ(results[0], results[1]) << v.format << " " << pad;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,308 @@
+#pragma once
+
+// A deterministic scene-like snake tree for the snake benchmarks, and the
+// same data as JSON for the peers.
+//
+// The scene: a header chunk, then materials, meshes (positions, normals and
+// texture coordinates as float lists, triangle indices as integers), lights,
+// cameras and a hierarchy of objects (a 4x4 transform, meshes and materials
+// named by reference, children several to a field). Field names repeat as in
+// real data; strings hold names, paths, escapes and non-ASCII text; a few
+// fields mix kinds and a few are empty. Every float is a multiple of 1/64 or
+// 1/8 that six significant digits hold exactly, so the snake text (which
+// keeps six) and JSON (the shortest text that reads back) write the same
+// digits, and a tree read back from text equals the generated one.
+//
+// JSON form, the same for both peers: a chunk is an array of its fields in
+// order; a field is an object {"n": name, "i": [integers], "f": [floats],
+// "s": [strings], "c": [chunks]}, each kind left out when the field has no
+// value of it. The arrays keep the field order and the repeated names that a
+// JSON object could not. As in the text writer, a null field is left out and
+// a null chunk stands as an empty one.
+
+#include <rapidjson/document.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "util/base/util_str.h"
+#include "util/base/util_strpool.h"
+#include "util/snake/util_snk.h"
+
+namespace snk_scene {
+
+// xorshift32: the same sequence on every platform and library.
+class CRng {
+ public:
+  explicit CRng(uint32_t seed) : m_state(seed) {}
+  uint32_t Next() {
+    m_state ^= m_state << 13;
+    m_state ^= m_state >> 17;
+    m_state ^= m_state << 5;
+    return m_state;
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+  // -1 to 1 in steps of 1/64.
+  float Unit() { return static_cast<float>(Below(129) - 64) / 64.0f; }
+  // 0 to 1 in steps of 1/64.
+  float Fraction() { return static_cast<float>(Below(65)) / 64.0f; }
+  // -999.875 to 999.875 in steps of 1/8.
+  float Coord() { return static_cast<float>(Below(15999) - 7999) / 8.0f; }
+
+ private:
+  uint32_t m_state;
+};
+
+class CSceneGen {
+ public:
+  explicit CSceneGen(int meshCnt) : m_meshCnt(meshCnt), m_rng(20261222) {}
+
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> Make() {
+    mrv_CUtilPtr<mrv_CUtilSnkChunk> root(new mrv_CUtilSnkChunk);
+    AddHeader(root);
+    const int materialCnt = m_meshCnt / 4 + 1;
+    for (int i = 0; i < materialCnt; ++i) AddMaterial(root, i);
+    for (int i = 0; i < m_meshCnt; ++i) AddMesh(root, i, materialCnt);
+    for (int i = 0; i < m_meshCnt / 8 + 1; ++i) AddLight(root, i);
+    for (int i = 0; i < 4; ++i) AddCamera(root, i);
+    for (int i = 0; i < m_meshCnt / 2 + 1; ++i) AddObject(Sub(root, "object"), 0, materialCnt);
+    return root;
+  }
+
+ private:
+  mrv_CUtilStr Pooled(const std::string& text) { return m_pool.Find(text.c_str()); }
+  static std::string Numbered(const char* prefix, int i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s_%04d", prefix, i);
+    return text;
+  }
+
+  mrv_CUtilSnkField* Field(mrv_CUtilSnkChunk* chunk, const char* name) {
+    mrv_CUtilPtr<mrv_CUtilSnkField> field(new mrv_CUtilSnkField);
+    field->Name = m_pool.Find(name);
+    chunk->FieldArray.InsertBack(field);
+    return field;
+  }
+  // A field holding one new chunk; returns the chunk.
+  mrv_CUtilSnkChunk* Sub(mrv_CUtilSnkChunk* chunk, const char* name) {
+    return AddChunk(Field(chunk, name));
+  }
+  static mrv_CUtilSnkChunk* AddChunk(mrv_CUtilSnkField* field) {
+    mrv_CUtilPtr<mrv_CUtilSnkChunk> sub(new mrv_CUtilSnkChunk);
+    field->ChunkArray.InsertBack(sub);
+    return sub;
+  }
+  void Str(mrv_CUtilSnkChunk* chunk, const char* name, const std::string& value) {
+    Field(chunk, name)->StrArray.InsertBack(Pooled(value));
+  }
+  void Int(mrv_CUtilSnkChunk* chunk, const char* name, int value) {
+    Field(chunk, name)->IntArray.InsertBack(value);
+  }
+  void Floats(mrv_CUtilSnkChunk* chunk, const char* name, int cnt, float (CRng::*make)()) {
+    mrv_CUtilSnkField* field = Field(chunk, name);
+    field->FloatArray.SetAlloc(cnt);
+    for (int i = 0; i < cnt; ++i) field->FloatArray.InsertBack((m_rng.*make)());
+  }
+  void Transform(mrv_CUtilSnkChunk* chunk) {
+    mrv_CUtilSnkField* field = Field(chunk, "transform");
+    for (int i = 0; i < 12; ++i) field->FloatArray.InsertBack(m_rng.Unit());
+    for (int i = 0; i < 3; ++i) field->FloatArray.InsertBack(m_rng.Coord());
+    field->FloatArray.InsertBack(1.0f);
+  }
+
+  void AddHeader(mrv_CUtilSnkChunk* root) {
+    mrv_CUtilSnkChunk* header = Sub(root, "scene");
+    Str(header, "name", "Harbour district \xe2\x80\x93 evening");
+    Field(header, "version")->IntArray.InsertBack(2);
+    header->FieldArray.FetchBack()->IntArray.InsertBack(3);
+    Str(header, "author", "Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m, \xe6\x9d\xb1\xe4\xba\xac");
+    Str(header, "description", "Docks, warehouses and the old \"Fischmarkt\".\nLit at dusk.\t(v2)");
+    Str(header, "source", "C:\\Projects\\Harbour\\harbour.scene");
+    Field(header, "unit")->FloatArray.InsertBack(1.0f);
+  }
+
+  void AddMaterial(mrv_CUtilSnkChunk* root, int i) {
+    mrv_CUtilSnkChunk* material = Sub(root, "material");
+    Str(material, "name", Numbered("mat", i));
+    Floats(material, "diffuse", 4, &CRng::Fraction);
+    Floats(material, "specular", 4, &CRng::Fraction);
+    Field(material, "shininess")->FloatArray.InsertBack(static_cast<float>(m_rng.Below(128)));
+    const char* kinds[] = {"wood", "brick", "metal", "glass", "stone"};
+    const std::string base =
+        std::string("textures/") + kinds[i % 5] + "/" + Numbered(kinds[i % 5], i);
+    mrv_CUtilSnkField* texture = Field(material, "texture");
+    texture->StrArray.InsertBack(Pooled(base + "_diffuse.png"));
+    texture->StrArray.InsertBack(Pooled(base + "_normal.png"));
+    mrv_CUtilSnkField* flags = Field(material, "flags");
+    for (int k = 0; k < 3; ++k) flags->IntArray.InsertBack(m_rng.Below(2));
+    if (i % 7 == 0) Field(material, "double_sided");
+  }
+
+  void AddMesh(mrv_CUtilSnkChunk* root, int i, int materialCnt) {
+    mrv_CUtilSnkChunk* mesh = Sub(root, "mesh");
+    const int vertexCnt = 100 + m_rng.Below(400);
+    Str(mesh, "name", Numbered("mesh", i));
+    Str(mesh, "material", Numbered("mat", m_rng.Below(materialCnt)));
+    Int(mesh, "vertex_cnt", vertexCnt);
+    Floats(mesh, "position", 3 * vertexCnt, &CRng::Coord);
+    Floats(mesh, "normal", 3 * vertexCnt, &CRng::Unit);
+    Floats(mesh, "uv", 2 * vertexCnt, &CRng::Fraction);
+    mrv_CUtilSnkField* index = Field(mesh, "index");
+    const int indexCnt = 6 * vertexCnt;
+    index->IntArray.SetAlloc(indexCnt);
+    for (int k = 0; k < indexCnt; ++k) index->IntArray.InsertBack(m_rng.Below(vertexCnt));
+    Floats(mesh, "bounds", 6, &CRng::Coord);
+  }
+
+  void AddLight(mrv_CUtilSnkChunk* root, int i) {
+    mrv_CUtilSnkChunk* light = Sub(root, "light");
+    const char* types[] = {"point", "spot", "directional"};
+    Str(light, "name", Numbered("Laterne", i));
+    Str(light, "type", types[i % 3]);
+    Floats(light, "color", 3, &CRng::Fraction);
+    Field(light, "intensity")->FloatArray.InsertBack(static_cast<float>(m_rng.Below(800)) / 8.0f);
+    Floats(light, "position", 3, &CRng::Coord);
+    Int(light, "priority", m_rng.Below(200) - 100);
+  }
+
+  void AddCamera(mrv_CUtilSnkChunk* root, int i) {
+    mrv_CUtilSnkChunk* camera = Sub(root, "camera");
+    Str(camera, "name", Numbered("Kamera", i));
+    Field(camera, "fov")->FloatArray.InsertBack(45.0f + static_cast<float>(i) * 7.5f);
+    Field(camera, "near")->FloatArray.InsertBack(0.125f);
+    Field(camera, "far")->FloatArray.InsertBack(5000.0f);
+    Transform(camera);
+  }
+
+  // An object and, at the upper levels, its children, several to the field.
+  void AddObject(mrv_CUtilSnkChunk* object, int depth, int materialCnt) {
+    const int id = m_objectCnt++;
+    const char* names[] = {"Lagerhaus", "Kran", "Stra\xc3\x9f\x65nlampe", "Boot",
+                           "\xe5\x80\x89\xe5\xba\xab"};
+    Str(object, "name", Numbered(names[id % 5], id));
+    Transform(object);
+    if (m_meshCnt > 0) Str(object, "mesh", Numbered("mesh", m_rng.Below(m_meshCnt)));
+    Str(object, "material", Numbered("mat", m_rng.Below(materialCnt)));
+    mrv_CUtilSnkField* tag = Field(object, "tag");
+    tag->StrArray.InsertBack(Pooled(id % 3 ? "static" : "dynamic"));
+    tag->StrArray.InsertBack(Pooled("shadow"));
+    Int(object, "visible", id % 11 ? 1 : 0);
+    // Mixed kinds in one field: a layer number and its name.
+    mrv_CUtilSnkField* layer = Field(object, "layer");
+    layer->IntArray.InsertBack(id % 4);
+    layer->StrArray.InsertBack(Pooled(id % 4 ? "default" : "background"));
+    if (id % 13 == 0) Field(object, "selected");
+    if (depth >= 2) return;
+    const int childCnt = m_rng.Below(4);
+    if (childCnt == 0) return;
+    mrv_CUtilSnkField* children = Field(object, "child");
+    for (int k = 0; k < childCnt; ++k) AddObject(AddChunk(children), depth + 1, materialCnt);
+  }
+
+  int m_meshCnt;
+  CRng m_rng;
+  mrv_CUtilStrPool m_pool;
+  int m_objectCnt = 0;
+};
+
+// The generated scene with meshCnt meshes; about 20 MB of text at 690.
+inline mrv_CUtilPtr<mrv_CUtilSnkChunk> MakeScene(int meshCnt) { return CSceneGen(meshCnt).Make(); }
+
+inline std::string StdStr(const mrv_CUtilStr& text) {
+  return std::string(text.GetChars(), static_cast<size_t>(text.GetLen()));
+}
+
+inline nlohmann::json ToNlohmann(const mrv_CUtilSnkChunk* chunk) {
+  nlohmann::json out = nlohmann::json::array();
+  if (!chunk) return out;
+  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
+    const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
+    if (!field) continue;
+    nlohmann::json& value = out.emplace_back(nlohmann::json::object());
+    value["n"] = StdStr(field->Name);
+    if (!field->IntArray.IsEmpty()) {
+      nlohmann::json& ints = value["i"] = nlohmann::json::array();
+      for (int k = 0; k < field->IntArray.GetCnt(); ++k) {
+        ints.push_back(field->IntArray.GetAtRaw(k));
+      }
+    }
+    if (!field->FloatArray.IsEmpty()) {
+      nlohmann::json& floats = value["f"] = nlohmann::json::array();
+      for (int k = 0; k < field->FloatArray.GetCnt(); ++k) {
+        floats.push_back(static_cast<double>(field->FloatArray.GetAtRaw(k)));
+      }
+    }
+    if (!field->StrArray.IsEmpty()) {
+      nlohmann::json& strs = value["s"] = nlohmann::json::array();
+      for (int k = 0; k < field->StrArray.GetCnt(); ++k) {
+        strs.push_back(StdStr(field->StrArray.GetAtRaw(k)));
+      }
+    }
+    if (!field->ChunkArray.IsEmpty()) {
+      nlohmann::json& chunks = value["c"] = nlohmann::json::array();
+      for (int k = 0; k < field->ChunkArray.GetCnt(); ++k) {
+        chunks.push_back(ToNlohmann(field->ChunkArray.FetchAtRaw(k)));
+      }
+    }
+  }
+  return out;
+}
+
+// Fills out with the chunk, the texts copied into alloc.
+template <class Value, class Allocator>
+void FillRapidJson(const mrv_CUtilSnkChunk* chunk, Value& out, Allocator& alloc) {
+  out.SetArray();
+  if (!chunk) return;
+  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
+    const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
+    if (!field) continue;
+    Value value(rapidjson::kObjectType);
+    value.AddMember("n",
+                    Value(field->Name.GetChars(),
+                          static_cast<rapidjson::SizeType>(field->Name.GetLen()), alloc),
+                    alloc);
+    if (!field->IntArray.IsEmpty()) {
+      Value ints(rapidjson::kArrayType);
+      for (int k = 0; k < field->IntArray.GetCnt(); ++k) {
+        ints.PushBack(field->IntArray.GetAtRaw(k), alloc);
+      }
+      value.AddMember("i", ints, alloc);
+    }
+    if (!field->FloatArray.IsEmpty()) {
+      Value floats(rapidjson::kArrayType);
+      for (int k = 0; k < field->FloatArray.GetCnt(); ++k) {
+        floats.PushBack(static_cast<double>(field->FloatArray.GetAtRaw(k)), alloc);
+      }
+      value.AddMember("f", floats, alloc);
+    }
+    if (!field->StrArray.IsEmpty()) {
+      Value strs(rapidjson::kArrayType);
+      for (int k = 0; k < field->StrArray.GetCnt(); ++k) {
+        const mrv_CUtilStr& text = field->StrArray.GetAtRaw(k);
+        strs.PushBack(
+            Value(text.GetChars(), static_cast<rapidjson::SizeType>(text.GetLen()), alloc), alloc);
+      }
+      value.AddMember("s", strs, alloc);
+    }
+    if (!field->ChunkArray.IsEmpty()) {
+      Value chunks(rapidjson::kArrayType);
+      for (int k = 0; k < field->ChunkArray.GetCnt(); ++k) {
+        Value sub;
+        FillRapidJson(field->ChunkArray.FetchAtRaw(k), sub, alloc);
+        chunks.PushBack(sub, alloc);
+      }
+      value.AddMember("c", chunks, alloc);
+    }
+    out.PushBack(value, alloc);
+  }
+}
+
+// Makes doc (a RapidJSON document of any allocator) hold the chunk.
+template <class Document>
+void ToRapidJson(const mrv_CUtilSnkChunk* chunk, Document& doc) {
+  FillRapidJson(chunk, static_cast<typename Document::ValueType&>(doc), doc.GetAllocator());
+}
+
+}  // namespace snk_scene
