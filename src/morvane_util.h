@@ -44,6 +44,8 @@
 #include "util/os/util_time.h"
 #include "util/pattern/util_wildcard.h"
 #include "util/snake/util_snk.h"
+#include "util/snake/util_snk_binary.h"
+#include "util/snake/util_snk_binaryseq.h"
 #include "util/snake/util_snk_seq.h"
 #include "util/snake/util_snk_seqdata.h"
 #include "util/snake/util_snk_text.h"

@@ -1,6 +1,35 @@
 #include "util/snake/util_snk_work.h"
 
+#include "util/base/util_msgutil.h"
+#include "util/snake/util_snk_binary.h"
+#include "util/snake/util_snk_binaryseq.h"
+#include "util/snake/util_snk_seqdata.h"
+#include "util/snake/util_snk_text.h"
+#include "util/snake/util_snk_textlex.h"
+#include "util/stream/util_unicodestream.h"
+
 namespace {
+
+// Info 0 the caller's info, info 1 the name.
+constexpr char c_codeUnknownFormat[] = "util/snk/util_snk_work.unknown_format_str";
+constexpr char c_templUnknownFormat[] =
+    "Unknown snake format \"[1]\". Valid formats are \"ascii\", \"utf8\", \"utf16be\", "
+    "\"utf16le\" or \"binary\". ";
+// The not-binary notes. With an info: the stream's name and the info, then
+// the "Sic:" note at the user with the two swapped. Without: the name.
+constexpr char c_codeNotBinaryInfo[] = "util/snk/util_snk_work.warning_read_not_binary_info";
+constexpr char c_templNotBinaryInfo[] =
+    "Loading performance and memory consumption warning: This snake stream used by \"[1]\" is "
+    "not binary.";
+constexpr char c_codeSicNotBinaryInfo[] = "util/snk/util_snk_work.sic_warning_read_not_binary_info";
+constexpr char c_templSicNotBinaryInfo[] =
+    "Sic: Loading performance and memory consumption warning: Snake stream \"[1]\" is not "
+    "binary.";
+constexpr char c_codeNotBinaryNoInfo[] = "util/snk/util_snk_work.warning_read_not_binary_noinfo";
+constexpr char c_templNotBinaryNoInfo[] =
+    "Loading performance and memory consumption warning: This snake stream is not binary.";
+
+constexpr char c_binaryName[] = "binary";
 
 using FieldArray = mrv_CUtilPtrArray<mrv_CUtilSnkField>;
 using ChunkArray = mrv_CUtilPtrArray<mrv_CUtilSnkChunk>;
@@ -254,4 +283,228 @@ mrv_CUtilStr mrv_CUtilSnkWork::FieldConvertInfo(mrv_CUtilSnkField* from, mrv_CUt
     if (!found.IsEmpty()) return found;
   }
   return mrv_CUtilStr();
+}
+
+// --- format codes -------------------------------------------------------------
+
+bool mrv_CUtilSnkWork::IsSnkFormatValid(int code) {
+  return code == c_mrvSnkFormatBinary || mrv_CUtilUnicodeStream::IsValidFormat(code);
+}
+
+mrv_CUtilStr mrv_CUtilSnkWork::GetSnkFormatStr(int code) {
+  if (code == c_mrvSnkFormatBinary) return c_binaryName;
+  return mrv_CUtilUnicodeStream::GetFormatStr(code);
+}
+
+int mrv_CUtilSnkWork::GetSnkFormatCode(const mrv_CUtilStr& name) {
+  if (name == c_binaryName) return c_mrvSnkFormatBinary;
+  return mrv_CUtilUnicodeStream::GetFormatCode(name);
+}
+
+int mrv_CUtilSnkWork::GetSnkFormatCodeCheck(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
+                                            const mrv_CUtilStr& name, int defaultCode) {
+  int code = defaultCode;
+  if (!name.IsEmpty()) {
+    code = GetSnkFormatCode(name);
+    if (code == 0) {
+      mrv_UtilMsgReportOrThrow(
+          handler, mrv_CUtilMsg(c_codeUnknownFormat, c_templUnknownFormat, {info, name}));
+      code = defaultCode;
+    }
+  }
+  return IsSnkFormatValid(code) ? code : c_mrvUnicodeFormatAscii;
+}
+
+// --- loading -------------------------------------------------------------------
+
+void mrv_CUtilSnkWork::ReadStream(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
+                                  mrv_CUtilStream* stream, bool noInfo, int& format,
+                                  mrv_CUtilPtr<mrv_CUtilSnkChunk>& root) {
+  format = 0;
+  root.Reset();
+  if (!stream) return;
+  mrv_CUtilPtr<mrv_CUtilStream> ahead;
+  if (mrv_CUtilSnkBinaryRead::HasCorrectHeaderAhead(handler, info, ahead, stream)) {
+    format = c_mrvSnkFormatBinary;
+    // The check took the magic from the stream itself.
+    root = mrv_CUtilSnkBinaryRead::ReadData(handler, info, stream, noInfo, true);
+    return;
+  }
+  WarningReadNotBinary(handler, info, stream);
+  mrv_CUtilSnkTextRead::ReadData(handler, info, ahead, noInfo, format, root);
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkWork::ReadStreamSimple(mrv_CUtilMsgHandler* handler,
+                                                                   const mrv_CUtilStr& info,
+                                                                   mrv_CUtilStream* stream,
+                                                                   bool noInfo) {
+  int format = 0;
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
+  ReadStream(handler, info, stream, noInfo, format, root);
+  return root;
+}
+
+void mrv_CUtilSnkWork::CreateSeqReadStream(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
+                                           mrv_CUtilStream* stream, bool noInfo, int& format,
+                                           mrv_CUtilPtr<mrv_CUtilSnkSeqRead>& result) {
+  format = 0;
+  result.Reset();
+  if (!stream) return;
+  mrv_CUtilPtr<mrv_CUtilStream> ahead;
+  if (mrv_CUtilSnkBinaryRead::HasCorrectHeaderAhead(handler, info, ahead, stream)) {
+    format = c_mrvSnkFormatBinary;
+    result = mrv_CUtilSnkBinaryRead::CreateSeqRead(handler, info, stream, noInfo, true);
+    return;
+  }
+  WarningReadNotBinary(handler, info, stream);
+  mrv_CUtilSnkTextRead::CreateSeqRead(handler, info, ahead, noInfo, format, result);
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkSeqRead> mrv_CUtilSnkWork::CreateSeqReadStreamSimple(
+    mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilStream* stream, bool noInfo) {
+  int format = 0;
+  mrv_CUtilPtr<mrv_CUtilSnkSeqRead> result;
+  CreateSeqReadStream(handler, info, stream, noInfo, format, result);
+  return result;
+}
+
+void mrv_CUtilSnkWork::WarningReadNotBinary(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
+                                            mrv_CUtilStream* stream) {
+  const mrv_CUtilStr name = mrv_CUtilStream::GetNameOf(stream);
+  if (info.IsEmpty()) {
+    mrv_UtilSnkNote(handler, mrv_CUtilMsg(c_codeNotBinaryNoInfo, c_templNotBinaryNoInfo, {name}));
+    return;
+  }
+  mrv_UtilSnkNote(handler, mrv_CUtilMsg(c_codeNotBinaryInfo, c_templNotBinaryInfo, {name, info}));
+  mrv_UtilSnkNote(handler,
+                  mrv_CUtilMsg(c_codeSicNotBinaryInfo, c_templSicNotBinaryInfo, {info, name}));
+}
+
+// --- saving --------------------------------------------------------------------
+
+void mrv_CUtilSnkWork::WriteStream(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
+                                   mrv_CUtilStream* stream, bool assignInfo, int format,
+                                   mrv_CUtilSnkChunk* root) {
+  if (format == c_mrvSnkFormatBinary) {
+    mrv_CUtilSnkBinaryWrite::WriteData(handler, info, stream, assignInfo, root);
+    return;
+  }
+  if (!mrv_CUtilUnicodeStream::IsValidFormat(format)) format = c_mrvUnicodeFormatAscii;
+  mrv_CUtilUnicodeStream::WriteHead(stream, format);
+  mrv_CUtilSnkTextWrite::WriteData(handler, info, mrv_CUtilSnkTextWriteParam(), stream, assignInfo,
+                                   format, root);
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkWork::CreateSeqWriteStream(
+    mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilStream* stream, int format) {
+  if (format == c_mrvSnkFormatBinary) {
+    return mrv_CUtilSnkBinaryWrite::CreateSeqWrite(handler, info, stream);
+  }
+  mrv_CUtilUnicodeStream::WriteHead(stream, format);
+  return mrv_CUtilSnkTextWrite::CreateSeqWrite(handler, info, mrv_CUtilSnkTextWriteParam(), stream,
+                                               format);
+}
+
+// --- in memory -----------------------------------------------------------------
+
+mrv_CUtilPtr<mrv_CUtilSnkSeqRead> mrv_CUtilSnkWork::CreateSeqReadData(mrv_CUtilMsgHandler* handler,
+                                                                      const mrv_CUtilStr& info,
+                                                                      mrv_CUtilSnkChunk* root) {
+  return mrv_CUtilPtr<mrv_CUtilSnkSeqRead>(new mrv_CUtilSnkSeqReadData(handler, info, root));
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkWork::CreateSeqWriteData(
+    mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilPtr<mrv_CUtilSnkChunk>& root) {
+  mrv_CUtilSnkSeqWriteData* writer = new mrv_CUtilSnkSeqWriteData(handler, info);
+  mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> result(writer);
+  root = writer->GetRoot();
+  return result;
+}
+
+// --- transfer ------------------------------------------------------------------
+
+void mrv_CUtilSnkWork::WriteSeqChunk(mrv_CUtilSnkSeqWrite* write, mrv_CUtilSnkChunk* chunk) {
+  if (!chunk) return;
+  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
+    WriteSeqField(write, chunk->FieldArray.FetchAtRaw(i));
+  }
+}
+
+void mrv_CUtilSnkWork::WriteSeqField(mrv_CUtilSnkSeqWrite* write, mrv_CUtilSnkField* field) {
+  if (!field) return;
+  write->BeginFieldStr(field->Name);
+  write->WriteInfo(field->Info);
+  for (int i = 0; i < field->IntArray.GetCnt(); ++i) write->WriteInt(field->IntArray.GetAtRaw(i));
+  for (int i = 0; i < field->FloatArray.GetCnt(); ++i) {
+    write->WriteFloat(field->FloatArray.GetAtRaw(i));
+  }
+  for (int i = 0; i < field->StrArray.GetCnt(); ++i) write->WriteStr(field->StrArray.GetAtRaw(i));
+  for (int j = 0; j < field->ChunkArray.GetCnt(); ++j) {
+    write->BeginChunk();
+    WriteSeqChunk(write, field->ChunkArray.FetchAtRaw(j));
+    write->EndChunk();
+  }
+  write->EndField();
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkWork::ReadSeqChunk(mrv_CUtilSnkSeqRead* read) {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = new mrv_CUtilSnkChunk;
+  chunk->Info = read->GetCurInfo();
+  const int n = read->GetRemainField();
+  for (int i = 0; i < n && read->GetRemainField() > 0; ++i) {
+    chunk->FieldArray.InsertBack(ReadSeqField(read));
+  }
+  return chunk;
+}
+
+// A count read from a stream is only a claim: the loops also stop when the
+// reader has nothing left, so that a reader that failed ends them at once.
+mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkWork::ReadSeqField(mrv_CUtilSnkSeqRead* read) {
+  mrv_CUtilPtr<mrv_CUtilSnkField> field = new mrv_CUtilSnkField;
+  field->Name = read->BeginField();
+  field->Info = read->GetCurInfo();
+  int n = read->GetRemainInt();
+  for (int i = 0; i < n && read->GetRemainInt() > 0; ++i)
+    field->IntArray.InsertBack(read->ReadInt());
+  n = read->GetRemainFloat();
+  for (int i = 0; i < n && read->GetRemainFloat() > 0; ++i) {
+    field->FloatArray.InsertBack(read->ReadFloat());
+  }
+  n = read->GetRemainStr();
+  for (int i = 0; i < n && read->GetRemainStr() > 0; ++i)
+    field->StrArray.InsertBack(read->ReadStr());
+  n = read->GetRemainChunk();
+  for (int j = 0; j < n && read->GetRemainChunk() > 0; ++j) {
+    read->BeginChunk();
+    field->ChunkArray.InsertBack(ReadSeqChunk(read));
+    read->EndChunk();
+  }
+  read->EndField();
+  return field;
+}
+
+void mrv_CUtilSnkWork::CopySeqChunk(mrv_CUtilSnkSeqRead* read, mrv_CUtilSnkSeqWrite* write) {
+  if (!read || !write) return;
+  write->WriteInfo(read->GetCurInfo());
+  while (read->GetRemainField() > 0) {
+    write->BeginFieldStr(read->BeginField());
+    CopySeqField(read, write);
+    write->EndField();
+    read->EndField();
+  }
+}
+
+void mrv_CUtilSnkWork::CopySeqField(mrv_CUtilSnkSeqRead* read, mrv_CUtilSnkSeqWrite* write) {
+  if (!read || !write) return;
+  write->WriteInfo(read->GetCurInfo());
+  while (read->GetRemainInt() > 0) write->WriteInt(read->ReadInt());
+  while (read->GetRemainFloat() > 0) write->WriteFloat(read->ReadFloat());
+  while (read->GetRemainStr() > 0) write->WriteStr(read->ReadStr());
+  while (read->GetRemainChunk() > 0) {
+    read->BeginChunk();
+    write->BeginChunk();
+    CopySeqChunk(read, write);
+    write->EndChunk();
+    read->EndChunk();
+  }
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "support/capture_eval.h"
 #include "support/counted.h"
 #include "util/snake/util_snk_work.h"
+#include "util/stream/util_memstream.h"
 
 namespace {
 
@@ -402,6 +405,255 @@ TEST(SnkWorkInfo, ConvertInfoFindsThePlaceInTheOtherTree) {
   EXPECT_EQ(S(W::ChunkConvertInfo(nullptr, to, "r")), "");
   EXPECT_EQ(S(W::ChunkConvertInfo(from, nullptr, "r")), "");
   EXPECT_EQ(S(W::FieldConvertInfo(nullptr, FieldAt(to, 0), "r|1,1")), "");
+}
+
+}  // namespace
+
+// --- whole streams ---------------------------------------------------------------
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+mrv_CUtilPtr<mrv_CUtilMemStream> MemOf(const Bytes& bytes, const char* name = "doc") {
+  mrv_CUtilPtr<mrv_CUtilMemStream> s = new mrv_CUtilMemStream(nullptr, "", name);
+  if (!bytes.empty()) s->Write(static_cast<int>(bytes.size()), bytes.data());
+  s->SetPos(0);
+  return s;
+}
+
+Bytes Saved(mrv_CUtilSnkChunk* root, int format, bool assignInfo = false) {
+  mrv_CUtilPtr<mrv_CUtilMemStream> s = new mrv_CUtilMemStream(nullptr, "", "doc");
+  W::WriteStream(nullptr, "saver", s, assignInfo, format, root);
+  return Bytes(s->GetData(), s->GetData() + s->GetDataSize());
+}
+
+// A tree with values every text format carries exactly.
+ChunkPtr RandomTree(unsigned seed, int depth = 0) {
+  std::mt19937 rng(seed);
+  std::function<ChunkPtr(int)> chunk = [&](int d) {
+    static const char* const c_names[] = {"a", "pos", "n_2", "value"};
+    static const float c_floats[] = {0.5f, -2.25f, 1e10f, 3.14159f, 0.0f, 1e-3f};
+    static const char* const c_strs[] = {"", "x", "two words", "quote \" and \\ back", "\xC3\xA9"};
+    ChunkPtr c = new mrv_CUtilSnkChunk;
+    for (int i = static_cast<int>(rng() % (d > 2 ? 2 : 5)); i > 0; --i) {
+      mrv_CUtilSnkField* f = AddField(c, c_names[rng() % 4]);
+      for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+        f->IntArray.InsertBack(static_cast<int>(rng()));
+      }
+      for (int k = static_cast<int>(rng() % 3); k > 0; --k)
+        f->FloatArray.InsertBack(c_floats[rng() % 6]);
+      for (int k = static_cast<int>(rng() % 3); k > 0; --k)
+        f->StrArray.InsertBack(c_strs[rng() % 5]);
+      if (d < 4) {
+        for (int k = static_cast<int>(rng() % 3); k > 0; --k)
+          f->ChunkArray.InsertBack(chunk(d + 1));
+      }
+    }
+    return c;
+  };
+  return chunk(depth);
+}
+
+TEST(SnkWorkFormat, CodesAndNames) {
+  const std::vector<std::pair<int, const char*>> valid = {
+      {1, "ascii"}, {3, "utf8"}, {4, "utf16be"}, {5, "utf16le"}, {0x8000, "binary"}};
+  for (const auto& [code, name] : valid) {
+    EXPECT_TRUE(W::IsSnkFormatValid(code)) << code;
+    EXPECT_EQ(S(W::GetSnkFormatStr(code)), name);
+    EXPECT_EQ(W::GetSnkFormatCode(name), code);
+  }
+  EXPECT_EQ(c_mrvSnkFormatBinary, 0x8000);
+  for (int code : {0, 2, 6, 0x8001, -1}) {
+    EXPECT_FALSE(W::IsSnkFormatValid(code)) << code;
+    EXPECT_TRUE(W::GetSnkFormatStr(code).IsEmpty()) << code;
+  }
+  EXPECT_EQ(W::GetSnkFormatCode("Binary"), 0);
+  EXPECT_EQ(W::GetSnkFormatCode(""), 0);
+}
+
+TEST(SnkWorkFormat, CodeCheck) {
+  ScopedCapture cap;
+  EXPECT_EQ(W::GetSnkFormatCodeCheck(cap.Handler(), "opt", "utf16le", 1), 5);
+  EXPECT_EQ(W::GetSnkFormatCodeCheck(cap.Handler(), "opt", "binary", 1), 0x8000);
+  EXPECT_EQ(W::GetSnkFormatCodeCheck(cap.Handler(), "opt", "", 4), 4);
+  EXPECT_EQ(W::GetSnkFormatCodeCheck(cap.Handler(), "opt", "", 2), 1);
+  EXPECT_TRUE(cap.Reports().empty());
+  EXPECT_EQ(W::GetSnkFormatCodeCheck(cap.Handler(), "opt", "UTF8", 0x8000), 0x8000);
+  EXPECT_EQ(W::GetSnkFormatCodeCheck(cap.Handler(), "opt", "UTF8", 0), 1);
+  ASSERT_EQ(cap.Reports().size(), 2u);
+  EXPECT_EQ(cap.Reports()[0].Code(), "util/snk/util_snk_work.unknown_format_str");
+  EXPECT_EQ(cap.Reports()[0].mode, c_mrvMsgModeError);
+  EXPECT_EQ(cap.Reports()[0].Text(),
+            "opt: Unknown snake format \"UTF8\". Valid formats are \"ascii\", \"utf8\", "
+            "\"utf16be\", \"utf16le\" or \"binary\". ");
+  try {
+    W::GetSnkFormatCodeCheck(nullptr, "opt", "bin", 1);
+    FAIL();
+  } catch (const mrv_CUtilSnkError&) {
+    FAIL() << "a plain message";
+  } catch (const mrv_CUtilMsg& msg) {
+    EXPECT_EQ(S(msg.Code), "util/snk/util_snk_work.unknown_format_str");
+  }
+}
+
+TEST(SnkWorkStream, ReadStreamTellsTheFormsApart) {
+  ChunkPtr tree = RandomTree(5);
+  for (int format : {1, 3, 4, 5, 0x8000}) {
+    ScopedCapture cap;
+    int found = -1;
+    ChunkPtr root;
+    W::ReadStream(cap.Handler(), "cfg|3,1", MemOf(Saved(tree, format)), false, found, root);
+    EXPECT_EQ(found, format);
+    EXPECT_TRUE(W::IsChunkEqual(root, tree)) << format;
+    if (format == 0x8000) {
+      EXPECT_TRUE(cap.Reports().empty());
+      continue;
+    }
+    ASSERT_EQ(cap.Reports().size(), 2u) << format;
+    EXPECT_EQ(cap.Reports()[0].mode, c_mrvMsgModeNote);
+    EXPECT_EQ(cap.Reports()[0].Code(), "util/snk/util_snk_work.warning_read_not_binary_info");
+    EXPECT_EQ(cap.Reports()[0].Text(),
+              "doc: Loading performance and memory consumption warning: This snake stream used "
+              "by \"cfg|3,1\" is not binary.");
+    EXPECT_EQ(cap.Reports()[1].mode, c_mrvMsgModeNote);
+    EXPECT_EQ(cap.Reports()[1].Code(), "util/snk/util_snk_work.sic_warning_read_not_binary_info");
+    EXPECT_EQ(cap.Reports()[1].Text(),
+              "cfg|3,1: Sic: Loading performance and memory consumption warning: Snake stream "
+              "\"doc\" is not binary.");
+  }
+  ScopedCapture cap;
+  EXPECT_TRUE(
+      W::IsChunkEqual(W::ReadStreamSimple(cap.Handler(), "", MemOf(Saved(tree, 1)), true), tree));
+  ASSERT_EQ(cap.Reports().size(), 1u);
+  EXPECT_EQ(cap.Reports()[0].Code(), "util/snk/util_snk_work.warning_read_not_binary_noinfo");
+  EXPECT_EQ(cap.Reports()[0].Text(),
+            "doc: Loading performance and memory consumption warning: This snake stream is not "
+            "binary.");
+  // Without a handler the notes are not thrown.
+  EXPECT_TRUE(
+      W::IsChunkEqual(W::ReadStreamSimple(nullptr, "x", MemOf(Saved(tree, 3)), true), tree));
+
+  int format = 7;
+  ChunkPtr root = new mrv_CUtilSnkChunk;
+  W::ReadStream(cap.Handler(), "x", nullptr, false, format, root);
+  EXPECT_EQ(format, 0);
+  EXPECT_FALSE(root);
+  EXPECT_EQ(cap.Reports().size(), 1u);
+}
+
+TEST(SnkWorkStream, SequentialReadOfEitherForm) {
+  ChunkPtr tree = RandomTree(11);
+  for (int format : {3, 0x8000}) {
+    ScopedCapture cap;
+    mrv_CUtilPtr<mrv_CUtilMemStream> s = MemOf(Saved(tree, format));
+    int found = 0;
+    mrv_CUtilPtr<mrv_CUtilSnkSeqRead> read;
+    W::CreateSeqReadStream(cap.Handler(), "", s, false, found, read);
+    EXPECT_EQ(found, format);
+    ASSERT_TRUE(read);
+    // Binary is read as it goes: the root's first field is not read yet.
+    if (format == 0x8000) {
+      EXPECT_FALSE(s->IsEnd());
+    }
+    EXPECT_TRUE(W::IsChunkEqual(W::ReadSeqChunk(read), tree));
+    EXPECT_TRUE(W::CreateSeqReadStreamSimple(cap.Handler(), "", MemOf(Saved(tree, format)), true));
+  }
+  int found = 1;
+  mrv_CUtilPtr<mrv_CUtilSnkSeqRead> read;
+  W::CreateSeqReadStream(nullptr, "", nullptr, false, found, read);
+  EXPECT_EQ(found, 0);
+  EXPECT_FALSE(read);
+}
+
+TEST(SnkWorkStream, WriteStreamHeads) {
+  ChunkPtr tree = RandomTree(2);
+  const Bytes utf8 = Saved(tree, 3);
+  ASSERT_GE(utf8.size(), 3u);
+  EXPECT_EQ(Bytes(utf8.begin(), utf8.begin() + 3), (Bytes{0xEF, 0xBB, 0xBF}));
+  EXPECT_EQ(Saved(tree, 4)[0], 0xFE);
+  EXPECT_EQ(Saved(tree, 5)[0], 0xFF);
+  const Bytes ascii = Saved(tree, 1);
+  EXPECT_EQ(ascii[0], '/');
+  EXPECT_EQ(Saved(tree, 9), ascii);
+  const Bytes binary = Saved(tree, 0x8000);
+  EXPECT_EQ(std::string(binary.begin(), binary.begin() + 20), "morvane_snake_binary");
+
+  // assignInfo points the tree into the written stream.
+  ChunkPtr copy = W::CreateChunkCopy(tree);
+  Saved(copy, 0x8000, true);
+  EXPECT_EQ(S(copy->Info), "doc");
+  ASSERT_GT(copy->FieldArray.GetCnt(), 0);
+  EXPECT_EQ(S(FieldAt(copy, 0)->Info), "doc|@0");
+}
+
+TEST(SnkWorkStream, SequentialWriters) {
+  ChunkPtr tree = RandomTree(8);
+  for (int format : {1, 3, 5, 9, 0x8000}) {
+    mrv_CUtilPtr<mrv_CUtilMemStream> s = new mrv_CUtilMemStream(nullptr, "", "doc");
+    mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> write = W::CreateSeqWriteStream(nullptr, "w", s, format);
+    // The text head is written at once, the binary stream only at Finish.
+    EXPECT_EQ(s->GetDataSize(), format == 3 ? 3 : format == 5 ? 2 : 0) << format;
+    W::WriteSeqChunk(write, tree);
+    write->Finish();
+    const Bytes bytes(s->GetData(), s->GetData() + s->GetDataSize());
+    EXPECT_EQ(bytes, Saved(tree, format == 9 ? 1 : format)) << format;
+  }
+}
+
+TEST(SnkWorkTransfer, InMemoryPairs) {
+  ChunkPtr tree = MakeTree();
+  ScopedCapture cap;
+  ChunkPtr built;
+  mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> write = W::CreateSeqWriteData(cap.Handler(), "w", built);
+  ASSERT_TRUE(built);
+  W::WriteSeqChunk(write, tree);
+  EXPECT_TRUE(W::IsChunkEqual(built, tree));
+  EXPECT_TRUE(built->Info.IsEmpty());  // the root's own Info is not written
+  EXPECT_EQ(S(FieldAt(built, 0)->Info), "r|1,1");
+  ChunkPtr back = W::ReadSeqChunk(W::CreateSeqReadData(cap.Handler(), "rd", built));
+  EXPECT_TRUE(W::IsChunkEqual(back, tree));
+
+  ChunkPtr copied;
+  W::CopySeqChunk(W::CreateSeqReadData(cap.Handler(), "rd", tree),
+                  W::CreateSeqWriteData(cap.Handler(), "w", copied));
+  EXPECT_TRUE(W::IsChunkEqual(copied, tree));
+  EXPECT_EQ(S(copied->Info), "r");
+  EXPECT_EQ(S(ChunkAt(FieldAt(copied, 0), 0)->Info), "r|1,5");
+  EXPECT_EQ(S(FieldAt(ChunkAt(FieldAt(copied, 0), 0), 0)->Info), "r|2,1");
+  EXPECT_EQ(S(FieldAt(copied, 1)->Info), "r|4,1");
+  EXPECT_TRUE(cap.Reports().empty());
+
+  // Null partners do nothing.
+  W::CopySeqChunk(nullptr, write);
+  W::CopySeqField(W::CreateSeqReadData(nullptr, "", tree), nullptr);
+  W::WriteSeqChunk(write, nullptr);
+  W::WriteSeqField(write, nullptr);
+  EXPECT_TRUE(cap.Reports().empty());
+}
+
+// Binary to tree, tree to text, text back to binary: nothing changes.
+TEST(SnkWorkTransfer, RoundTripsAcrossForms) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    ChunkPtr tree = RandomTree(seed);
+    for (int format : {1, 3, 4, 5}) {
+      ScopedCapture cap;
+      const Bytes text = Saved(tree, format);
+      ChunkPtr fromText = W::ReadStreamSimple(cap.Handler(), "", MemOf(text), true);
+      ChunkPtr fromBinary =
+          W::ReadStreamSimple(cap.Handler(), "", MemOf(Saved(fromText, 0x8000)), true);
+      EXPECT_TRUE(W::IsChunkEqual(fromBinary, tree)) << seed << " " << format;
+      EXPECT_EQ(Saved(fromBinary, format), text) << seed << " " << format;
+      // The binary reader copied straight into a text writer gives the same text.
+      mrv_CUtilPtr<mrv_CUtilMemStream> out = new mrv_CUtilMemStream(nullptr, "", "doc");
+      mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> write = W::CreateSeqWriteStream(nullptr, "w", out, format);
+      W::CopySeqChunk(
+          W::CreateSeqReadStreamSimple(cap.Handler(), "", MemOf(Saved(tree, 0x8000)), true), write);
+      write->Finish();
+      EXPECT_EQ(Bytes(out->GetData(), out->GetData() + out->GetDataSize()), text);
+      for (const CaptureEval::Report& r : cap.Reports()) EXPECT_EQ(r.mode, c_mrvMsgModeNote);
+    }
+  }
 }
 
 }  // namespace

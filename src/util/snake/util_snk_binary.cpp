@@ -1,0 +1,484 @@
+#include "util/snake/util_snk_binary.h"
+
+#include <algorithm>
+
+#include "util/base/util_msgutil.h"
+#include "util/snake/util_snk_textlex.h"
+#include "util/snake/util_snk_work.h"
+#include "util/stream/util_aheadstream.h"
+#include "util/stream/util_unicodestream.h"
+
+namespace {
+
+// Info 0 the reader's name, info 1 the stream's name.
+constexpr char c_codeMissingHeader[] = "util/snake/util_snk_binary.missing_header";
+constexpr char c_templMissingHeader[] = "Stream \"[1]\" has no valid binary snake file header. ";
+// Infos 2 and 3: the version expected and the version found.
+constexpr char c_codeWrongVersion[] = "util/snake/util_snk_binary.wrong_version";
+constexpr char c_templWrongVersion[] =
+    "Binary snake stream \"[1]\" has binary snake stream version \"[3]\" instead of \"[2]\".";
+constexpr char c_codeCorrupt[] = "util/snake/util_snk_binary.corrupt";
+constexpr char c_templCorrupt[] = "Binary snake stream \"[1]\" is corrupt.";
+constexpr char c_codeStreamInvalid[] = "util/snake/util_snk_binary.stream_invalid";
+constexpr char c_templStreamInvalid[] = "Binary snake stream \"[1]\" is invalid.";
+// Info 0 the position text.
+constexpr char c_codeFieldNotClosed[] = "util/snake/util_snk_binary.field_not_closed";
+constexpr char c_templFieldNotClosed[] = "Field not closed.";
+constexpr char c_codeFieldNotOpen[] = "util/snake/util_snk_binary.field_not_open";
+constexpr char c_templFieldNotOpen[] = "Field not open.";
+constexpr char c_codeNoMoreField[] = "util/snake/util_snk_binary.no_more_field";
+constexpr char c_templNoMoreField[] = "No more field.";
+constexpr char c_codeNoMoreInt[] = "util/snake/util_snk_binary.no_more_int";
+constexpr char c_templNoMoreInt[] = "No more integer value.";
+constexpr char c_codeNoMoreFloat[] = "util/snake/util_snk_binary.no_more_float";
+constexpr char c_templNoMoreFloat[] = "No more float value.";
+constexpr char c_codeNoMoreStr[] = "util/snake/util_snk_binary.no_more_str";
+constexpr char c_templNoMoreStr[] = "No more string value.";
+constexpr char c_codeNoMoreChunk[] = "util/snake/util_snk_binary.no_more_chunk";
+constexpr char c_templNoMoreChunk[] = "No more chunk.";
+// Info 0 empty, info 1 the stream's name.
+constexpr char c_codeCloseChunk[] = "util/snake/util_snk_binary.close_chunk";
+constexpr char c_templCloseChunk[] =
+    "Binary snake stream \"[1]\" read usage error: No chunk to close.";
+constexpr char c_codeFinishInChunk[] = "util/snake/util_snk_binary.finish_in_chunk";
+constexpr char c_templFinishInChunk[] =
+    "Binary snake stream \"[1]\" read usage error: Finish within a chunk.";
+
+// Masked strings: every byte XORed with the mask, the mask itself (a
+// masked zero) ends the string.
+constexpr unsigned char c_strMask = 0xA5;
+// A 32-bit value never needs more than five groups of seven bits.
+constexpr int c_compactMaxBytes = 5;
+// Both texts of the header are written and read as UTF-8.
+constexpr int c_headerFormat = c_mrvUnicodeFormatUtf8;
+// As deep as the text reader goes: the tree builders recurse per level.
+constexpr int c_maxDepth = mrv_CUtilSnkTextRead::c_maxChunkDepth;
+
+// False when the stream ends before the terminator.
+bool ReadMasked(mrv_CUtilStream* stream, mrv_CUtilStrBuf& buf) {
+  buf.Clear();
+  unsigned char byte = 0;
+  while (stream->ReadPartial(1, &byte) == 1) {
+    if (byte == c_strMask) return true;
+    buf.AppendChar(static_cast<char>(byte ^ c_strMask));
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- mrv_CUtilSnkBinaryUtil -------------------------------------------------
+
+void mrv_CUtilSnkBinaryUtil::WriteStr(mrv_CUtilStream* stream, const char* text) {
+  unsigned char block[256];
+  int n = 0;
+  for (const char* p = text ? text : ""; *p != 0; ++p) {
+    block[n++] = static_cast<unsigned char>(static_cast<unsigned char>(*p) ^ c_strMask);
+    if (n == static_cast<int>(sizeof block)) {
+      stream->Write(n, block);
+      n = 0;
+    }
+  }
+  block[n++] = c_strMask;
+  stream->Write(n, block);
+}
+
+void mrv_CUtilSnkBinaryUtil::ReadStr(mrv_CUtilStream* stream, mrv_CUtilStrBuf& buf) {
+  ReadMasked(stream, buf);
+}
+
+// --- mrv_CUtilSnkBinarySeqRead ----------------------------------------------
+
+mrv_CUtilSnkBinarySeqRead::mrv_CUtilSnkBinarySeqRead(mrv_CUtilMsgHandler* handler,
+                                                     const mrv_CUtilStr& info,
+                                                     mrv_CUtilStream* stream, bool noInfo,
+                                                     bool magicRead)
+    : m_handler(handler),
+      m_info(info),
+      m_stream(stream),
+      m_streamName(mrv_CUtilStream::GetNameOf(stream)),
+      m_noInfo(noInfo) {
+  ReadHeader(magicRead);
+}
+
+mrv_CUtilSnkBinarySeqRead::~mrv_CUtilSnkBinarySeqRead() = default;
+
+void mrv_CUtilSnkBinarySeqRead::ReadHeader(bool magicRead) {
+  if (!m_stream || (!magicRead && !HasCorrectHeader(m_stream))) {
+    ReportStream(c_codeMissingHeader, c_templMissingHeader);
+    return;
+  }
+  const mrv_CUtilStr version = mrv_CUtilUnicodeStream::ReadStrNullSimple(m_stream, c_headerFormat);
+  if (version != mrv_CUtilSnkBinaryUtil::c_version) {
+    Report(mrv_CUtilMsg(c_codeWrongVersion, c_templWrongVersion,
+                        {m_info, m_streamName, mrv_CUtilSnkBinaryUtil::c_version, version}));
+    return;
+  }
+  if (!CanReadItem()) return;
+  m_fieldCnt = ReadCount();
+  CheckValid();
+}
+
+bool mrv_CUtilSnkBinarySeqRead::CanReadItem() {
+  if (m_failed) return false;
+  if (!m_stream->IsEnd()) return true;
+  Corrupt();
+  return false;
+}
+
+void mrv_CUtilSnkBinarySeqRead::CheckValid() {
+  if (!m_failed && !m_stream->IsValid()) StreamInvalid();
+}
+
+int mrv_CUtilSnkBinarySeqRead::ReadCompact() {
+  uint32_t value = 0;
+  for (int i = 0, shift = 0; i < c_compactMaxBytes; ++i, shift += 7) {
+    const uint8_t byte = mrv_CUtilStreamBin::ReadInt8u(m_stream);
+    value |= uint32_t{byte & 0x7fu} << shift;
+    if ((byte & 0x80) == 0) {
+      // The sign is bit 6 of the last group.
+      if (shift + 7 < 32 && (byte & 0x40) != 0) value |= ~uint32_t{0} << (shift + 7);
+      return static_cast<int>(value);
+    }
+  }
+  Corrupt();
+  return 0;
+}
+
+int mrv_CUtilSnkBinarySeqRead::ReadCount() {
+  const int count = ReadCompact();
+  if (count >= 0) return m_failed ? 0 : count;
+  Corrupt();
+  return 0;
+}
+
+mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadStrRef() {
+  const int ref = ReadCompact();
+  if (m_failed) return mrv_CUtilStr();
+  if (ref == 0) {
+    if (!ReadMasked(m_stream, m_buf)) {
+      Corrupt();
+      return mrv_CUtilStr();
+    }
+    const mrv_CUtilStr str(m_buf);
+    m_strs.InsertBack(str);
+    return str;
+  }
+  if (ref < 0 || ref > m_strs.GetCnt()) {
+    Corrupt();
+    return mrv_CUtilStr();
+  }
+  return m_strs.GetAtRaw(m_strs.GetCnt() - ref);
+}
+
+mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadFieldHead() {
+  ResetField();
+  const mrv_CUtilStr name = ReadStrRef();
+  const unsigned kinds = m_failed ? 0u : mrv_CUtilStreamBin::ReadInt8u(m_stream);
+  for (int kind = 0; kind < c_kindCnt && !m_failed; ++kind) {
+    switch ((kinds >> (2 * kind)) & 3u) {
+      case 1:
+        m_cnt[kind] = 1;
+        break;
+      case 2:
+        m_cnt[kind] = ReadCount();
+        break;
+      case 3:
+        Corrupt();
+        break;
+      default:
+        break;
+    }
+  }
+  CheckValid();
+  if (m_failed) ResetField();
+  return name;
+}
+
+void mrv_CUtilSnkBinarySeqRead::SkipBefore(int kind) {
+  for (int k = 0; k < kind; ++k) {
+    while (m_read[k] < m_cnt[k] && !m_failed) SkipValue(k);
+    m_read[k] = m_cnt[k];
+  }
+}
+
+void mrv_CUtilSnkBinarySeqRead::SkipValue(int kind) {
+  ++m_read[kind];
+  if (!CanReadItem()) return;
+  if (kind == c_kindInt) {
+    ReadCompact();
+  } else if (kind == c_kindFloat) {
+    mrv_CUtilStreamBin::ReadInt32uBigEndian(m_stream);
+  } else {
+    ReadStrRef();
+  }
+  CheckValid();
+}
+
+void mrv_CUtilSnkBinarySeqRead::Skip(int fields, int chunks) {
+  // One entry per chunk being skipped: its fields still to skip, and the
+  // chunks still to skip of the field read last. A loop rather than
+  // recursion: skipped data may nest deeper than the stack allows.
+  struct CSkip {
+    int Fields;
+    int Chunks;
+  };
+  mrv_CUtilArray<CSkip> todo;
+  todo.InsertBack({fields, chunks});
+  while (!todo.IsEmpty() && !m_failed) {
+    const int top = todo.GetCnt() - 1;
+    if (todo.GetAtRaw(top).Chunks > 0) {
+      --todo.GetAtRaw(top).Chunks;
+      if (!CanReadItem()) return;
+      const int count = ReadCount();
+      CheckValid();
+      todo.InsertBack({count, 0});
+    } else if (todo.GetAtRaw(top).Fields > 0) {
+      --todo.GetAtRaw(top).Fields;
+      if (!CanReadItem()) return;
+      ReadFieldHead();
+      SkipBefore(c_kindChunk);
+      todo.GetAtRaw(top).Chunks = m_cnt[c_kindChunk];
+    } else {
+      todo.DeleteBack();
+    }
+  }
+}
+
+void mrv_CUtilSnkBinarySeqRead::LeaveField() {
+  m_inField = false;
+  ++m_fieldsRead;
+  ResetField();
+}
+
+void mrv_CUtilSnkBinarySeqRead::ResetField() {
+  std::fill(m_cnt, m_cnt + c_kindCnt, 0);
+  std::fill(m_read, m_read + c_kindCnt, 0);
+  m_intSum = 0;
+}
+
+bool mrv_CUtilSnkBinarySeqRead::IsInField() {
+  if (m_inField) return true;
+  ReportPosOnce(c_codeFieldNotOpen, c_templFieldNotOpen);
+  return false;
+}
+
+int mrv_CUtilSnkBinarySeqRead::GetRemain(int kind) {
+  if (!IsInField()) return 0;
+  return m_failed ? 0 : m_cnt[kind] - m_read[kind];
+}
+
+bool mrv_CUtilSnkBinarySeqRead::IsValueThere(int kind, const char* code, const char* templ) {
+  if (m_failed || m_read[kind] >= m_cnt[kind]) {
+    ReportPos(code, templ);
+    return false;
+  }
+  ++m_read[kind];
+  return CanReadItem();
+}
+
+int mrv_CUtilSnkBinarySeqRead::GetRemainField() {
+  if (m_inField) {
+    ReportPosOnce(c_codeFieldNotClosed, c_templFieldNotClosed);
+    return 0;
+  }
+  return m_failed ? 0 : m_fieldCnt - m_fieldsRead;
+}
+
+mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::BeginField() {
+  if (m_inField) {
+    ReportPosOnce(c_codeFieldNotClosed, c_templFieldNotClosed);
+    LeaveField();
+  }
+  if (m_failed || m_fieldsRead >= m_fieldCnt) {
+    ReportPos(c_codeNoMoreField, c_templNoMoreField);
+    return mrv_CUtilStr();
+  }
+  m_inField = true;
+  ResetField();
+  if (!CanReadItem()) return mrv_CUtilStr();
+  return ReadFieldHead();
+}
+
+void mrv_CUtilSnkBinarySeqRead::EndField() {
+  if (!IsInField()) return;
+  SkipBefore(c_kindChunk);
+  const int chunks = m_cnt[c_kindChunk] - m_read[c_kindChunk];
+  if (chunks > 0 && !m_failed) Skip(0, chunks);
+  LeaveField();
+}
+
+mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::GetCurInfo() {
+  return m_noInfo ? mrv_CUtilStr() : PosText();
+}
+
+int mrv_CUtilSnkBinarySeqRead::GetRemainInt() { return GetRemain(c_kindInt); }
+int mrv_CUtilSnkBinarySeqRead::GetRemainFloat() { return GetRemain(c_kindFloat); }
+int mrv_CUtilSnkBinarySeqRead::GetRemainStr() { return GetRemain(c_kindStr); }
+int mrv_CUtilSnkBinarySeqRead::GetRemainChunk() { return GetRemain(c_kindChunk); }
+
+int mrv_CUtilSnkBinarySeqRead::ReadInt() {
+  if (!IsInField() || !IsValueThere(c_kindInt, c_codeNoMoreInt, c_templNoMoreInt)) return 0;
+  // Differences add up in wrapping 32-bit arithmetic.
+  m_intSum += static_cast<uint32_t>(ReadCompact());
+  CheckValid();
+  return m_failed ? 0 : static_cast<int>(m_intSum);
+}
+
+float mrv_CUtilSnkBinarySeqRead::ReadFloat() {
+  if (!IsInField()) return 0;
+  SkipBefore(c_kindFloat);
+  if (!IsValueThere(c_kindFloat, c_codeNoMoreFloat, c_templNoMoreFloat)) return 0;
+  const float value = mrv_CUtilStreamBin::ReadFloat32BigEndian(m_stream);
+  CheckValid();
+  return m_failed ? 0 : value;
+}
+
+mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadStr() {
+  if (!IsInField()) return mrv_CUtilStr();
+  SkipBefore(c_kindStr);
+  if (!IsValueThere(c_kindStr, c_codeNoMoreStr, c_templNoMoreStr)) return mrv_CUtilStr();
+  const mrv_CUtilStr str = ReadStrRef();
+  CheckValid();
+  return m_failed ? mrv_CUtilStr() : str;
+}
+
+// A chunk that is not there (none left, too deep) is entered all the same,
+// as an empty one, so that the matching EndChunk finds it.
+void mrv_CUtilSnkBinarySeqRead::BeginChunk() {
+  if (!IsInField()) return;
+  SkipBefore(c_kindChunk);
+  const bool there = !m_failed && m_read[c_kindChunk] < m_cnt[c_kindChunk];
+  if (!there) {
+    ReportPos(c_codeNoMoreChunk, c_templNoMoreChunk);
+  } else if (m_stack.GetCnt() >= c_maxDepth) {
+    Corrupt();
+  }
+  m_stack.InsertBack({m_fieldCnt, m_fieldsRead, m_cnt[c_kindChunk], m_read[c_kindChunk]});
+  m_inField = false;
+  ResetField();
+  m_fieldCnt = m_fieldsRead = 0;
+  if (!there || !CanReadItem()) return;
+  m_fieldCnt = ReadCount();
+  CheckValid();
+}
+
+void mrv_CUtilSnkBinarySeqRead::EndChunk() {
+  if (m_inField) {
+    ReportPosOnce(c_codeFieldNotClosed, c_templFieldNotClosed);
+    LeaveField();
+  }
+  if (m_stack.IsEmpty()) {
+    Report(mrv_CUtilMsg(c_codeCloseChunk, c_templCloseChunk, {mrv_CUtilStr(), m_streamName}));
+    return;
+  }
+  if (!m_failed) Skip(m_fieldCnt - m_fieldsRead, 0);
+  const CLevel level = m_stack.ExtractBack();
+  m_fieldCnt = level.FieldCnt;
+  m_fieldsRead = level.FieldsRead;
+  // Back in the field, past its integers, floats and strings.
+  m_inField = true;
+  ResetField();
+  m_cnt[c_kindChunk] = level.ChunkCnt;
+  m_read[c_kindChunk] = std::min(level.ChunksRead + 1, level.ChunkCnt);
+}
+
+void mrv_CUtilSnkBinarySeqRead::Finish() {
+  if (!m_stack.IsEmpty()) {
+    Report(mrv_CUtilMsg(c_codeFinishInChunk, c_templFinishInChunk, {mrv_CUtilStr(), m_streamName}));
+    return;
+  }
+  if (m_inField) {
+    ReportPosOnce(c_codeFieldNotClosed, c_templFieldNotClosed);
+    LeaveField();
+  }
+  if (!m_failed) Skip(m_fieldCnt - m_fieldsRead, 0);
+  m_fieldsRead = std::max(m_fieldsRead, m_fieldCnt);
+}
+
+void mrv_CUtilSnkBinarySeqRead::Close() {
+  Finish();
+  if (m_stream) m_stream->Close();
+}
+
+bool mrv_CUtilSnkBinarySeqRead::HasCorrectHeader(mrv_CUtilStream* stream) {
+  return stream && mrv_CUtilUnicodeStream::CheckCharsNull(stream, c_headerFormat,
+                                                          mrv_CUtilSnkBinaryUtil::c_magic);
+}
+
+bool mrv_CUtilSnkBinarySeqRead::HasCorrectHeaderAhead(mrv_CUtilMsgHandler* handler,
+                                                      const mrv_CUtilStr& info,
+                                                      mrv_CUtilPtr<mrv_CUtilStream>& ahead,
+                                                      mrv_CUtilStream* stream) {
+  if (!stream) return false;
+  mrv_CUtilAheadStream* aheadStream = new mrv_CUtilAheadStream(handler, info, stream);
+  ahead = aheadStream;
+  return aheadStream->IsAheadEqualToCharsNull(mrv_CUtilSnkBinaryUtil::c_magic);
+}
+
+// The path form of node infos, rooted at the stream's name.
+mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::PosText() {
+  if (m_stack.IsEmpty() && !m_inField) return m_streamName;
+  mrv_CUtilStrBuf buf(m_streamName);
+  if (!m_streamName.IsEmpty()) buf.Append("|@");
+  for (int i = 0; i < m_stack.GetCnt(); ++i) {
+    const CLevel& level = m_stack.GetAtRaw(i);
+    if (i > 0) buf.AppendChar('.');
+    buf.AppendInt(level.FieldsRead);
+    if (level.ChunkCnt > 1) {
+      buf.AppendChar('[');
+      buf.AppendInt(level.ChunksRead);
+      buf.AppendChar(']');
+    }
+  }
+  if (m_inField) {
+    if (!m_stack.IsEmpty()) buf.AppendChar('.');
+    buf.AppendInt(m_fieldsRead);
+  }
+  return buf;
+}
+
+void mrv_CUtilSnkBinarySeqRead::Corrupt() {
+  if (!m_failed) ReportStream(c_codeCorrupt, c_templCorrupt);
+}
+
+void mrv_CUtilSnkBinarySeqRead::StreamInvalid() {
+  if (!m_failed) ReportStream(c_codeStreamInvalid, c_templStreamInvalid);
+}
+
+void mrv_CUtilSnkBinarySeqRead::ReportPos(const char* code, const char* templ) {
+  Report(mrv_CUtilMsg(code, templ, {PosText()}));
+}
+
+void mrv_CUtilSnkBinarySeqRead::ReportPosOnce(const char* code, const char* templ) {
+  if (!m_failed) ReportPos(code, templ);
+}
+
+void mrv_CUtilSnkBinarySeqRead::ReportStream(const char* code, const char* templ) {
+  Report(mrv_CUtilMsg(code, templ, {m_info, m_streamName}));
+}
+
+void mrv_CUtilSnkBinarySeqRead::Report(const mrv_CUtilMsg& msg) {
+  m_failed = true;
+  mrv_UtilMsgReportOrThrow(m_handler, msg);
+}
+
+// --- mrv_CUtilSnkBinaryRead -------------------------------------------------
+
+mrv_CUtilPtr<mrv_CUtilSnkSeqRead> mrv_CUtilSnkBinaryRead::CreateSeqRead(
+    mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilStream* stream, bool noInfo,
+    bool magicRead) {
+  return mrv_CUtilPtr<mrv_CUtilSnkSeqRead>(
+      new mrv_CUtilSnkBinarySeqRead(handler, info, stream, noInfo, magicRead));
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinaryRead::ReadData(mrv_CUtilMsgHandler* handler,
+                                                                 const mrv_CUtilStr& info,
+                                                                 mrv_CUtilStream* stream,
+                                                                 bool noInfo, bool magicRead) {
+  mrv_CUtilPtr<mrv_CUtilSnkSeqRead> reader =
+      CreateSeqRead(handler, info, stream, noInfo, magicRead);
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = mrv_CUtilSnkWork::ReadSeqChunk(reader);
+  reader->Finish();
+  return root;
+}

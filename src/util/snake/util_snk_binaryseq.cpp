@@ -1,0 +1,299 @@
+#include "util/snake/util_snk_binaryseq.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "util/snake/util_snk_binary.h"
+#include "util/snake/util_snk_work.h"
+#include "util/stream/util_unicodestream.h"
+
+namespace {
+
+// Info 0 the writer's name, info 1 the usage key.
+constexpr char c_codeWriteUsage[] = "util/snake/util_snk_binaryseq.writeusage";
+constexpr char c_templWriteUsage[] = "Snk sequential write interface usage error \"[1]\".";
+// Info 0 the writer's name.
+constexpr char c_codeFloatNotFinite[] = "util/snake/util_snk_binaryseq.float_not_finite";
+constexpr char c_templFloatNotFinite[] = "Writing an infinite float value. ";
+
+constexpr int c_kindInt = 0;
+constexpr int c_kindFloat = 1;
+constexpr int c_kindStr = 2;
+constexpr int c_kindChunk = 3;
+constexpr int c_firstStrSlots = 64;
+
+// Signed LEB128: seven bits a byte, least significant first, 0x80 when
+// another byte follows; the last byte's bit 6 is the sign.
+void WriteCompact(mrv_CUtilStream* stream, int value) {
+  unsigned char bytes[5];
+  int n = 0;
+  while (value < -64 || value > 63) {
+    bytes[n++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
+    value >>= 7;
+  }
+  bytes[n++] = static_cast<unsigned char>(value & 0x7f);
+  stream->Write(n, bytes);
+}
+
+// FNV-1a.
+uint32_t HashOf(const char* text, int len) {
+  uint32_t hash = 2166136261u;
+  for (int i = 0; i < len; ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return hash;
+}
+
+// Infinity or NaN.
+bool IsNonFinite(float value) {
+  constexpr uint32_t c_exponent = 0x7f800000;
+  return (std::bit_cast<uint32_t>(value) & c_exponent) == c_exponent;
+}
+
+}  // namespace
+
+// --- mrv_CUtilSnkBinaryWriteSeq ---------------------------------------------
+
+mrv_CUtilSnkBinaryWriteSeq::mrv_CUtilSnkBinaryWriteSeq(mrv_CUtilMsgHandler* handler,
+                                                       const mrv_CUtilStr& info,
+                                                       mrv_CUtilStream* stream)
+    : m_handler(handler),
+      m_info(info),
+      m_stream(stream),
+      m_storageMgr(new mrv_CUtilStdStorageMgr(0)) {
+  m_work = m_storageMgr->CreateStream(handler, info, mrv_CUtilStream::GetNameOf(stream));
+  // The root's field count, filled in by Finish.
+  mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, 0);
+}
+
+mrv_CUtilSnkBinaryWriteSeq::~mrv_CUtilSnkBinaryWriteSeq() = default;
+
+bool mrv_CUtilSnkBinaryWriteSeq::IsRefused(bool refused, const char* key) {
+  if (refused) {
+    mrv_UtilSnkErrorOrThrow(m_handler,
+                            mrv_CUtilSnkError(c_codeWriteUsage, c_templWriteUsage, {m_info, key}));
+  }
+  return refused;
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::BeginFieldStr(const mrv_CUtilStr& name) {
+  BeginFieldText(name.GetChars(), &name);
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::BeginFieldCo(mrv_CUtilCoStr name) {
+  BeginFieldText(name.GetChars(), nullptr);
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::BeginFieldText(const char* name, const mrv_CUtilStr* str) {
+  if (IsRefused(m_inField, "in_field")) return;
+  WriteStrRef(name, str);
+  m_cur.FieldPos = m_work->GetPos();
+  const unsigned char zeros[4 * c_kindCnt] = {};
+  m_work->Write(sizeof zeros, zeros);
+  ++m_cur.FieldCnt;
+  std::fill(m_cur.Cnt, m_cur.Cnt + c_kindCnt, 0);
+  m_inField = true;
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::EndField() {
+  if (IsRefused(!m_inField, "not_in_field")) return;
+  PatchCounts(m_cur.FieldPos, m_cur.Cnt, c_kindCnt);
+  m_inField = false;
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::WriteInt(int value) {
+  const int* cnt = m_cur.Cnt;
+  if (IsRefused(!m_inField, "not_in_field") || IsRefused(cnt[c_kindFloat] > 0, "int_after_float") ||
+      IsRefused(cnt[c_kindStr] > 0, "int_after_str") ||
+      IsRefused(cnt[c_kindChunk] > 0, "int_after_chunk")) {
+    return;
+  }
+  mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, value);
+  ++m_cur.Cnt[c_kindInt];
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::WriteFloat(float value) {
+  const int* cnt = m_cur.Cnt;
+  if (IsRefused(!m_inField, "not_in_field") || IsRefused(cnt[c_kindStr] > 0, "float_after_str") ||
+      IsRefused(cnt[c_kindChunk] > 0, "float_after_chunk")) {
+    return;
+  }
+  if (IsNonFinite(value)) {
+    mrv_UtilSnkErrorOrThrow(
+        m_handler, mrv_CUtilSnkError(c_codeFloatNotFinite, c_templFloatNotFinite, {m_info}));
+    return;
+  }
+  mrv_CUtilStreamBin::WriteFloat32BigEndian(m_work, value);
+  ++m_cur.Cnt[c_kindFloat];
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::WriteStr(const mrv_CUtilStr& value) {
+  if (IsRefused(!m_inField, "not_in_field") ||
+      IsRefused(m_cur.Cnt[c_kindChunk] > 0, "str_after_chunk")) {
+    return;
+  }
+  WriteStrRef(value.GetChars(), &value);
+  ++m_cur.Cnt[c_kindStr];
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::BeginChunk() {
+  if (IsRefused(!m_inField, "not_in_field")) return;
+  m_stack.InsertBack(m_cur);
+  m_cur = CChunkState();
+  m_cur.CntPos = m_work->GetPos();
+  mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, 0);
+  m_inField = false;
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::EndChunk() {
+  if (IsRefused(m_inField, "in_field") || IsRefused(m_stack.IsEmpty(), "no_chunk_to_close")) {
+    return;
+  }
+  PatchCounts(m_cur.CntPos, &m_cur.FieldCnt, 1);
+  m_cur = m_stack.ExtractBack();
+  ++m_cur.Cnt[c_kindChunk];
+  m_inField = true;
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::Finish() {
+  if (m_inField) EndField();
+  while (!m_stack.IsEmpty()) {
+    EndChunk();
+    EndField();
+  }
+  PatchCounts(m_cur.CntPos, &m_cur.FieldCnt, 1);
+  m_work->SetPos(0);
+  if (m_stream) Convert();
+  m_work->SetPos(m_work->GetSize());
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::Close() {
+  Finish();
+  if (m_stream) m_stream->Close();
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::WriteStrRef(const char* text, const mrv_CUtilStr* str) {
+  const int len = static_cast<int>(std::strlen(text));
+  const int idx = FindOrAddStr(text, len, str);
+  const int ref = idx < 0 ? 0 : m_strs.GetCnt() - idx;
+  mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, ref);
+  if (ref == 0) mrv_CUtilSnkBinaryUtil::WriteStr(m_work, text);
+}
+
+int mrv_CUtilSnkBinaryWriteSeq::FindOrAddStr(const char* text, int len, const mrv_CUtilStr* str) {
+  if (2 * (m_strs.GetCnt() + 1) > m_strSlots.GetCnt()) {
+    RehashStrs(std::max(c_firstStrSlots, 2 * m_strSlots.GetCnt()));
+  }
+  const uint32_t mask = static_cast<uint32_t>(m_strSlots.GetCnt() - 1);
+  for (uint32_t i = HashOf(text, len) & mask;; i = (i + 1) & mask) {
+    int& slot = m_strSlots.GetAtRaw(static_cast<int>(i));
+    if (slot == 0) {
+      // A string that holds more than its text (a zero byte) is not kept.
+      m_strs.InsertBack(str && str->GetLen() == len ? *str : mrv_CUtilStr(text));
+      slot = m_strs.GetCnt();
+      return -1;
+    }
+    const mrv_CUtilStr& known = m_strs.GetAtRaw(slot - 1);
+    if (known.GetLen() == len && std::memcmp(known.GetChars(), text, len) == 0) return slot - 1;
+  }
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::RehashStrs(int slotCnt) {
+  m_strSlots.Reset();
+  m_strSlots.SetCnt(slotCnt);
+  m_strSlots.Fill(0, slotCnt, 0);
+  const uint32_t mask = static_cast<uint32_t>(slotCnt - 1);
+  for (int idx = 0; idx < m_strs.GetCnt(); ++idx) {
+    const mrv_CUtilStr& str = m_strs.GetAtRaw(idx);
+    uint32_t i = HashOf(str.GetChars(), str.GetLen()) & mask;
+    while (m_strSlots.GetAtRaw(static_cast<int>(i)) != 0) i = (i + 1) & mask;
+    m_strSlots.GetAtRaw(static_cast<int>(i)) = idx + 1;
+  }
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::PatchCounts(int64_t pos, const int* counts, int n) {
+  const int64_t end = m_work->GetPos();
+  m_work->SetPos(pos);
+  for (int k = 0; k < n; ++k) mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, counts[k]);
+  m_work->SetPos(end);
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::Convert() {
+  mrv_CUtilUnicodeStream::WriteCharsNull(m_stream, c_mrvUnicodeFormatUtf8,
+                                         mrv_CUtilSnkBinaryUtil::c_magic);
+  mrv_CUtilUnicodeStream::WriteCharsNull(m_stream, c_mrvUnicodeFormatUtf8,
+                                         mrv_CUtilSnkBinaryUtil::c_version);
+  // One entry per chunk being converted: its fields still to convert, and
+  // the chunks still to convert of the field converted last. A loop rather
+  // than recursion, so that any depth of nesting converts.
+  struct CTodo {
+    int Fields;
+    int Chunks;
+  };
+  mrv_CUtilArray<CTodo> todo;
+  const int rootCnt = mrv_CUtilStreamBin::ReadInt32sBigEndian(m_work);
+  WriteCompact(m_stream, rootCnt);
+  todo.InsertBack({rootCnt, 0});
+  while (!todo.IsEmpty() && m_work->IsValid() && m_stream->IsValid()) {
+    CTodo& top = todo.GetAtRaw(todo.GetCnt() - 1);
+    if (top.Chunks > 0) {
+      --top.Chunks;
+      const int fieldCnt = mrv_CUtilStreamBin::ReadInt32sBigEndian(m_work);
+      WriteCompact(m_stream, fieldCnt);
+      todo.InsertBack({fieldCnt, 0});
+    } else if (top.Fields > 0) {
+      --top.Fields;
+      top.Chunks = ConvertField();
+    } else {
+      todo.DeleteBack();
+    }
+  }
+}
+
+int mrv_CUtilSnkBinaryWriteSeq::ConvertField() {
+  ConvertStrRef();
+  int cnt[c_kindCnt];
+  unsigned kinds = 0;
+  for (int k = 0; k < c_kindCnt; ++k) {
+    cnt[k] = mrv_CUtilStreamBin::ReadInt32sBigEndian(m_work);
+    // Per kind: 1 for exactly one value, 2 for a count that follows.
+    if (cnt[k] > 0) kinds |= (cnt[k] == 1 ? 1u : 2u) << (2 * k);
+  }
+  mrv_CUtilStreamBin::WriteInt8u(m_stream, static_cast<uint8_t>(kinds));
+  for (int k = 0; k < c_kindCnt; ++k) {
+    if (cnt[k] > 1) WriteCompact(m_stream, cnt[k]);
+  }
+  // Differences in wrapping 32-bit arithmetic.
+  uint32_t prev = 0;
+  for (int i = 0; i < cnt[c_kindInt]; ++i) {
+    const uint32_t value = mrv_CUtilStreamBin::ReadInt32uBigEndian(m_work);
+    WriteCompact(m_stream, static_cast<int>(value - prev));
+    prev = value;
+  }
+  mrv_CUtilStreamWork::Copy(m_stream, 4 * int64_t{cnt[c_kindFloat]}, m_work);
+  for (int i = 0; i < cnt[c_kindStr]; ++i) ConvertStrRef();
+  return cnt[c_kindChunk];
+}
+
+void mrv_CUtilSnkBinaryWriteSeq::ConvertStrRef() {
+  const int ref = mrv_CUtilStreamBin::ReadInt32sBigEndian(m_work);
+  WriteCompact(m_stream, ref);
+  if (ref != 0) return;
+  mrv_CUtilSnkBinaryUtil::ReadStr(m_work, m_buf);
+  mrv_CUtilSnkBinaryUtil::WriteStr(m_stream, m_buf.GetChars());
+}
+
+// --- mrv_CUtilSnkBinaryWrite ------------------------------------------------
+
+mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkBinaryWrite::CreateSeqWrite(
+    mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilStream* stream) {
+  return mrv_CUtilPtr<mrv_CUtilSnkSeqWrite>(new mrv_CUtilSnkBinaryWriteSeq(handler, info, stream));
+}
+
+void mrv_CUtilSnkBinaryWrite::WriteData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
+                                        mrv_CUtilStream* stream, bool assignInfo,
+                                        mrv_CUtilSnkChunk* root) {
+  mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> writer = CreateSeqWrite(handler, info, stream);
+  mrv_CUtilSnkWork::WriteSeqChunk(writer, root);
+  writer->Finish();
+  if (assignInfo) mrv_CUtilSnkWork::AssignInfo(root, mrv_CUtilStream::GetNameOf(stream));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+
+#include "util/base/util_config.h"
+#include "util/base/util_msghandler.h"
+#include "util/base/util_ptr.h"
+#include "util/base/util_str.h"
+#include "util/base/util_strbuf.h"
+#include "util/cont/util_array.h"
+#include "util/snake/util_snk.h"
+#include "util/snake/util_snk_seq.h"
+#include "util/stream/util_storage.h"
+#include "util/stream/util_stream.h"
+
+// The binary snake writer. Counts come before what they count, so the first
+// pass goes into a storage stream in a fixed-size form (4-byte values and
+// count slots filled in when a field or chunk closes); Finish converts it
+// into the compact form on the output. Nothing reaches the output before
+// Finish. Misuse and non-finite floats are errors (error-or-throw) and the
+// operation is skipped.
+class MRV_UTIL_API mrv_CUtilSnkBinaryWriteSeq : public mrv_CUtilSnkSeqWrite {
+ public:
+  mrv_CUtilSnkBinaryWriteSeq(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
+                             mrv_CUtilStream* stream);
+  ~mrv_CUtilSnkBinaryWriteSeq() override;
+
+  mrv_CUtilMsgHandler* GetMsgHandler() const override { return m_handler; }
+  mrv_CUtilStr GetInfo() override { return m_info; }
+  void BeginFieldStr(const mrv_CUtilStr& name) override;
+  void BeginFieldCo(mrv_CUtilCoStr name) override;
+  void EndField() override;
+  // The binary form carries no position texts.
+  void WriteInfo(const mrv_CUtilStr&) override {}
+  void WriteInt(int value) override;
+  void WriteFloat(float value) override;
+  void WriteStr(const mrv_CUtilStr& value) override;
+  void BeginChunk() override;
+  void EndChunk() override;
+  // Closes what is open and writes the whole stream to the output; each
+  // call writes it again.
+  void Finish() override;
+  void Close() override;
+
+ private:
+  static constexpr int c_kindCnt = 4;  // integers, floats, strings, chunks
+
+  // A chunk being written, with its open field. Positions are those of
+  // the count slots in the work stream.
+  struct CChunkState {
+    int64_t CntPos = 0;
+    int FieldCnt = 0;
+    int64_t FieldPos = 0;
+    int Cnt[c_kindCnt] = {};
+  };
+
+  // Raises the usage error of key when refused is set.
+  bool IsRefused(bool refused, const char* key);
+  void BeginFieldText(const char* name, const mrv_CUtilStr* str);
+  // The reference to text (4 bytes), followed by the masked text when it
+  // is new. str, when given, holds text and is kept in the table.
+  void WriteStrRef(const char* text, const mrv_CUtilStr* str);
+  // The index of text in the table, or -1 after adding it.
+  int FindOrAddStr(const char* text, int len, const mrv_CUtilStr* str);
+  void RehashStrs(int slotCnt);
+  // Overwrites count slots at pos; the work stream stays at its end.
+  void PatchCounts(int64_t pos, const int* counts, int n);
+  // From the work stream to the output.
+  void Convert();
+  // One field up to its chunks; returns the number of chunks.
+  int ConvertField();
+  void ConvertStrRef();
+
+  mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
+  mrv_CUtilStr m_info;
+  mrv_CUtilPtr<mrv_CUtilStream> m_stream;
+  mrv_CUtilPtr<mrv_CUtilStorageMgr> m_storageMgr;
+  mrv_CUtilPtr<mrv_CUtilStream> m_work;
+  mrv_CUtilArray<CChunkState> m_stack;
+  CChunkState m_cur;
+  bool m_inField = false;
+  // The string table: the texts by index, and an open-addressing hash of
+  // index + 1 (0: free slot) over them.
+  mrv_CUtilArray<mrv_CUtilStr> m_strs;
+  mrv_CUtilArray<int> m_strSlots;
+  mrv_CUtilStrBuf m_buf;
+};
+
+class MRV_UTIL_API mrv_CUtilSnkBinaryWrite {
+ public:
+  mrv_CUtilSnkBinaryWrite() = delete;
+
+  static mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> CreateSeqWrite(mrv_CUtilMsgHandler* handler,
+                                                           const mrv_CUtilStr& info,
+                                                           mrv_CUtilStream* stream);
+  // With assignInfo the tree's Info texts become the path form rooted at
+  // the stream's name.
+  static void WriteData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
+                        mrv_CUtilStream* stream, bool assignInfo, mrv_CUtilSnkChunk* root);
+};
