@@ -1,0 +1,368 @@
+// The snk tool, run as a child process on real files in a temporary folder.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Runs the tool with args, feeding input on its standard input, and
+// collects both output streams until it ends.
+RunResult RunSnk(const std::vector<std::string>& args, const std::string& input = std::string()) {
+  int inPipe[2], outPipe[2], errPipe[2];
+  EXPECT_EQ(pipe(inPipe), 0);
+  EXPECT_EQ(pipe(outPipe), 0);
+  EXPECT_EQ(pipe(errPipe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+    posix_spawn_file_actions_addclose(&actions, fd);
+  }
+  std::vector<std::string> all{MRV_TEST_SNK_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+
+  RunResult result;
+  size_t written = 0;
+  int fds[3] = {inPipe[1], outPipe[0], errPipe[0]};
+  if (input.empty()) CloseFd(fds[0]);
+  std::string* sinks[3] = {nullptr, &result.out, &result.err};
+  while (fds[1] >= 0 || fds[2] >= 0) {
+    pollfd polls[3];
+    for (int i = 0; i < 3; ++i) polls[i] = {fds[i], static_cast<short>(i ? POLLIN : POLLOUT), 0};
+    if (poll(polls, 3, -1) < 0) break;
+    if (fds[0] >= 0 && polls[0].revents) {
+      const ssize_t n = write(fds[0], input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n <= 0 || written == input.size()) CloseFd(fds[0]);
+    }
+    for (int i = 1; i < 3; ++i) {
+      if (fds[i] < 0 || !polls[i].revents) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i], buf, sizeof buf);
+      if (n <= 0) {
+        CloseFd(fds[i]);
+      } else {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  CloseFd(fds[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return result;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The error lines of a broken text file, as "-posformat [path]:[line]:[col]"
+// shows them.
+constexpr char c_brokenText[] = "a 1\nb {\n  c \"x\n  d 1E5\n";
+
+class SnkTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/test_snk_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    m_dir = templ;
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  // The files of the folder, to see that nothing was left behind.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path m_dir;
+};
+
+const std::string c_example = MRV_TEST_SNK_EXAMPLE;
+
+TEST_F(SnkTool, ExampleRoundTripsThroughEveryFormat) {
+  // The text as the tool prints it is the reference for the tree.
+  const RunResult ref = RunSnk({"cat", c_example, "-format", "ascii"});
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  EXPECT_TRUE(Contains(ref.out, "scene \"Harbour at dusk\"")) << ref.out;
+  EXPECT_TRUE(Contains(ref.out, "author \"M. Kovac \\xe9dition \\\"night\\\"\"")) << ref.out;
+  EXPECT_EQ(ref.err, "");
+
+  for (const char* format : {"binary", "ascii", "utf8", "utf16be", "utf16le"}) {
+    SCOPED_TRACE(format);
+    const std::string out = Path(std::string("scene.") + format);
+    const RunResult conv = RunSnk({"convert", c_example, out, "-format", format, "-quiet"});
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    EXPECT_EQ(conv.out, "");
+    const RunResult check = RunSnk({"check", out, "-quiet"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.err, "");
+    // Back from that form into another one and printed: the same tree.
+    const std::string back = Path(std::string("back.") + format);
+    ASSERT_EQ(RunSnk({"convert", out, back, "-format", "utf16le", "-quiet"}).status, 0);
+    EXPECT_EQ(RunSnk({"cat", back, "-format", "ascii"}).out, ref.out);
+  }
+  EXPECT_EQ(ReadFile(Path("scene.binary")).substr(0, 21),
+            std::string("morvane_snake_binary\0", 21));
+  EXPECT_EQ(ReadFile(Path("scene.utf16le")).substr(0, 2), "\xff\xfe");
+  EXPECT_EQ(ReadFile(Path("scene.utf16be")).substr(0, 2), "\xfe\xff");
+  EXPECT_EQ(ReadFile(Path("scene.utf8")).substr(0, 3), "\xef\xbb\xbf");
+}
+
+TEST_F(SnkTool, CheckReportsEveryErrorWithItsPositionInTheGivenForm) {
+  WriteFile(Path("bad.snk"), c_brokenText);
+  WriteFile(Path("good.snk"), "a 1\n");
+  const RunResult r = RunSnk(
+      {"check", Path("bad.snk"), Path("good.snk"), "-quiet", "-posformat", "[path]:[line]:[col]"});
+  EXPECT_EQ(r.status, 1);
+  const std::string bad = Path("bad.snk");
+  EXPECT_EQ(r.err, bad + ":3:5: End of line within string literal.\n" + bad +
+                       ":4:5: Syntax error in number literal \"1E5\".\n" + bad +
+                       ":2:3: Chunk is not closed.\n");
+  EXPECT_EQ(r.out, "");
+
+  // Without a template the positions stay in the standard form; the tool's
+  // own notes are on the console unless -quiet, the library's and the facts
+  // about the run only in the log.
+  const RunResult plain = RunSnk({"check", Path("good.snk"), Path("bad.snk")});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_TRUE(Contains(plain.err, bad + "|3,5: End of line within string literal.\n")) << plain.err;
+  EXPECT_TRUE(Contains(plain.out, "snk: Checked 2 file(s), 1 with errors.\n")) << plain.out;
+  EXPECT_FALSE(Contains(plain.out, "is not binary.")) << plain.out;
+  EXPECT_FALSE(Contains(plain.out, "About:")) << plain.out;
+
+  const RunResult clean = RunSnk({"check", Path("good.snk"), "-quiet"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out + clean.err, "");
+}
+
+TEST_F(SnkTool, BadInputNeverReplacesTheOutput) {
+  ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
+  const std::string binary = ReadFile(Path("scene.snkb"));
+  WriteFile(Path("truncated.snkb"), binary.substr(0, binary.size() / 2));
+  WriteFile(Path("broken.snk"), c_brokenText);
+  fs::create_directory(Path("folder"));
+  WriteFile(Path("locked.snk"), "a 1\n");
+  chmod(Path("locked.snk").c_str(), 0);
+  const bool rootReadsAll = ReadFile(Path("locked.snk")) == "a 1\n";
+
+  struct Case {
+    const char* input;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing.snk",
+       "snk: File \"" + Path("missing.snk") + "\": OS error 2: No such file or directory\n"},
+      {"folder", "snk: File \"" + Path("folder") + "\": OS error 21: Is a directory\n"},
+      {"truncated.snkb",
+       "snk: Binary snake stream \"" + Path("truncated.snkb") + "\" is corrupt.\n"},
+      {"broken.snk", Path("broken.snk") + "|3,5: End of line within string literal.\n"},
+      {"locked.snk", "snk: File \"" + Path("locked.snk") + "\": OS error 13: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    if (std::string(c.input) == "locked.snk" && rootReadsAll) continue;
+    WriteFile(Path("out.snkb"), "old content");
+    const RunResult r = RunSnk({"convert", Path(c.input), Path("out.snkb")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, c.error)) << r.err;
+    EXPECT_TRUE(
+        Contains(r.out, "snk: Did not write \"" + Path("out.snkb") + "\" because of errors."))
+        << r.out;
+    EXPECT_EQ(ReadFile(Path("out.snkb")), "old content");
+    EXPECT_FALSE(fs::exists(Path("out.snkb.$$$")));
+  }
+  chmod(Path("locked.snk").c_str(), 0600);
+
+  // An output folder that does not exist: a message, and nothing created.
+  const std::vector<std::string> before = Files();
+  const RunResult r = RunSnk({"convert", c_example, Path("nowhere/out.snkb"), "-quiet"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "snk: File \"" + Path("nowhere/out.snkb") +
+                                  ".$$$\": OS error 2: No such file or directory\n"))
+      << r.err;
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(SnkTool, CompareLeavesAnUnchangedOutputUntouched) {
+  const std::string out = Path("scene.snkb");
+  ASSERT_EQ(RunSnk({"convert", c_example, out, "-quiet"}).status, 0);
+  const auto past = fs::last_write_time(out) - std::chrono::hours(24);
+  fs::last_write_time(out, past);
+
+  const RunResult same = RunSnk({"convert", c_example, out, "-compare"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_TRUE(Contains(same.out, "snk: Left \"" + out + "\" untouched: its content is the same."))
+      << same.out;
+  EXPECT_EQ(fs::last_write_time(out), past);
+
+  // A different content, or no -compare, replaces it.
+  const RunResult text = RunSnk({"convert", c_example, out, "-compare", "-format", "utf8"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_TRUE(Contains(text.out, "snk: Wrote \"" + out + "\" in format \"utf8\".")) << text.out;
+  EXPECT_NE(fs::last_write_time(out), past);
+  EXPECT_EQ(ReadFile(out).substr(0, 3), "\xef\xbb\xbf");
+  EXPECT_EQ(Files(), std::vector<std::string>{"scene.snkb"});
+}
+
+TEST_F(SnkTool, UsageErrorsExitWithTwoAndTouchNothing) {
+  WriteFile(Path("a.snk"), "a 1\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "snk: No command given. Try \"snk -help\".\n"},
+      {{"frob", "x"}, "snk: Unknown command \"frob\". Try \"snk -help\".\n"},
+      {{"check", Path("a.snk"), "-bogus"}, "snk: Unknown option \"-bogus\".\n"},
+      {{"convert", Path("a.snk")},
+       "snk: Command \"convert\" takes an input and an output file, not 1 argument(s).\n"},
+      {{"cat"}, "snk: Command \"cat\" takes one file, not 0 argument(s).\n"},
+      {{"convert", Path("a.snk"), Path("b.snk"), "-format", "UTF8"},
+       "snk: Unknown snake format \"UTF8\". Valid formats are \"ascii\", \"utf8\", \"utf16be\", "
+       "\"utf16le\" or \"binary\". \n"},
+      {{"convert", Path("a.snk"), Path("b.snk"), "-format", "utf8", "-format", "ascii"},
+       "snk: Command line option \"-format\" found twice.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("-quiet");
+    const RunResult r = RunSnk(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, c.error);
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"a.snk"});
+
+  const RunResult help = RunSnk({"-help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: snk COMMAND", 0), 0u) << help.out;
+  const RunResult version = RunSnk({"-version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("snk v5x0x6 (morvane_v5x0x6_", 0), 0u) << version.out;
+}
+
+TEST_F(SnkTool, StandardInputAndOutputServePipes) {
+  const RunResult cat = RunSnk({"cat", "-"}, "a 1 2 \"x\" { b 2.5 }\n");
+  EXPECT_EQ(cat.status, 0) << cat.err;
+  EXPECT_EQ(cat.out,
+            "\xef\xbb\xbf// Machine-made Morvane Snake Text 2x0 Stream. Format: utf8.\r\n"
+            "a 1 2 \"x\"\r\n{\r\n    b 2.5\r\n}\r\n$");
+  EXPECT_EQ(cat.err, "");
+
+  // Binary goes through unchanged, and reads back from standard input.
+  ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
+  const RunResult binary = RunSnk({"cat", c_example, "-format", "binary"});
+  EXPECT_EQ(binary.out, ReadFile(Path("scene.snkb")));
+  EXPECT_EQ(RunSnk({"check", "-", "-quiet"}, binary.out).status, 0);
+
+  const RunResult bad = RunSnk({"check", "-", "-quiet"}, c_brokenText);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(Contains(bad.err, "<stdin>|3,5: End of line within string literal.\n")) << bad.err;
+  // A file that does not load prints nothing.
+  const RunResult badCat = RunSnk({"cat", "-"}, c_brokenText);
+  EXPECT_EQ(badCat.status, 1);
+  EXPECT_EQ(badCat.out, "");
+}
+
+TEST_F(SnkTool, StatCountsTheTreeAndMeasuresBothForms) {
+  ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
+  ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.txt"), "-format", "ascii", "-quiet"}).status,
+            0);
+  const RunResult r = RunSnk({"stat", c_example});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ostringstream expected;
+  expected << "File: " << c_example << "\nFormat: ascii\nChunks: 11\nFields: 58\nIntegers: 10\n"
+           << "Floats: 67\nStrings: 26\nDepth: 4\nBinary size: "
+           << fs::file_size(Path("scene.snkb"))
+           << "\nText size (ascii): " << fs::file_size(Path("scene.txt")) << "\n";
+  EXPECT_EQ(r.out, expected.str());
+
+  const RunResult bin = RunSnk({"stat", Path("scene.snkb")});
+  EXPECT_TRUE(Contains(bin.out, "Format: binary\nChunks: 11\n")) << bin.out;
+  EXPECT_TRUE(Contains(bin.out, "Text size (utf8): ")) << bin.out;
+}
+
+TEST_F(SnkTool, LogFileGetsEveryLineEvenWhenQuiet) {
+  WriteFile(Path("bad.snk"), c_brokenText);
+  const RunResult r = RunSnk({"check", Path("bad.snk"), "-quiet", "-log", Path("run.log")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const std::string log = ReadFile(Path("run.log"));
+  EXPECT_EQ(log.substr(0, 3), "\xef\xbb\xbf");
+  EXPECT_TRUE(Contains(log, " N About: snk, the snake file tool\r\n")) << log;
+  EXPECT_TRUE(
+      Contains(log, " E " + Path("bad.snk") + "|3,5: End of line within string literal.\r\n"))
+      << log;
+  EXPECT_TRUE(Contains(log, " N snk: Checked 1 file(s), 1 with errors.\r\n")) << log;
+  EXPECT_TRUE(Contains(log, "is not binary.")) << log;
+  EXPECT_TRUE(Contains(log, "Closing log file")) << log;
+
+  // A second run appends.
+  ASSERT_EQ(RunSnk({"check", c_example, "-quiet", "-log", Path("run.log")}).status, 0);
+  const std::string both = ReadFile(Path("run.log"));
+  EXPECT_EQ(both.substr(0, log.size()), log);
+  EXPECT_TRUE(Contains(both.substr(log.size()), " N snk: Checked 1 file(s), 0 with errors.\r\n"));
+
+  // A log that cannot be created is an error in the same form.
+  const RunResult noLog = RunSnk({"check", c_example, "-quiet", "-log", Path("none/run.log")});
+  EXPECT_NE(noLog.status, 0);
+  EXPECT_TRUE(Contains(noLog.err, "OS error 2: No such file or directory")) << noLog.err;
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "snk_commands.h"
+
+#include "snk_input.h"
+#include "snk_stat.h"
+#include "sys/sys_console.h"
+#include "util/base/util_msg.h"
+#include "util/base/util_msgutil.h"
+#include "util/base/util_strbuf.h"
+#include "util/snake/util_snk_work.h"
+#include "util/stream/util_destfile.h"
+#include "util/stream/util_unicodestream.h"
+
+namespace {
+
+constexpr char c_codeChecked[] = "tools/snk/snk_commands.checked";
+constexpr char c_templChecked[] = "Checked [1] file(s), [2] with errors.";
+constexpr char c_codeWritten[] = "tools/snk/snk_commands.written";
+constexpr char c_templWritten[] = "Wrote \"[1]\" in format \"[2]\".";
+constexpr char c_codeUnchanged[] = "tools/snk/snk_commands.unchanged";
+constexpr char c_templUnchanged[] = "Left \"[1]\" untouched: its content is the same.";
+constexpr char c_codeNotWritten[] = "tools/snk/snk_commands.not_written";
+constexpr char c_templNotWritten[] = "Did not write \"[1]\" because of errors.";
+
+constexpr int c_destCacheSize = 1 << 16;
+
+mrv_CUtilStr DecimalOf(int64_t value) {
+  mrv_CUtilStrBuf buf;
+  buf.AppendInt64s(value);
+  return buf;
+}
+
+// A note goes to the log through the evaluator, and its text to standard
+// output where the command shows notes.
+void Note(const SnkContext& ctx, const mrv_CUtilMsg& msg) {
+  mrv_CUtilMsgHandler::ReportWith(ctx.Handler, c_mrvMsgModeNote, msg);
+  if (!ctx.ConsoleNotes) return;
+  mrv_CUtilStrBuf line(msg.CalcStdText());
+  line.AppendChar('\n');
+  mrv_SysStdOutWrite(line.GetChars());
+  mrv_SysStdOutFlush();
+}
+
+// Loads a file and stops the command when that drew errors: nothing is
+// made of a file that did not load cleanly.
+mrv_CUtilPtr<mrv_CUtilSnkChunk> LoadOrAbort(const SnkContext& ctx, const mrv_CUtilStr& path,
+                                            int& format) {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = SnkLoad(ctx.Handler, path, ctx.Opt->NoInfo, format);
+  mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+  // A file that could not be opened always reports; stop in any case.
+  if (!root) mrv_CUtilMsgAbort::FatalErrorMsgAbort();
+  return root;
+}
+
+// Writes through a destination file: the destination is replaced only
+// when everything went well, never half-written.
+void WriteDest(const SnkContext& ctx, mrv_CUtilSnkChunk* root, const mrv_CUtilStr& path) {
+  const mrv_CUtilPtr<mrv_CUtilDestFile> dest(
+      new mrv_CUtilDestFile(ctx.Handler, c_snkInfo, path, path, ctx.Opt->Compare, c_destCacheSize));
+  mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, dest, false, ctx.Format, root);
+  // An abort here drops the temporary file with the destination file.
+  mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+  dest->Close();
+  mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+  if (dest->WasWritten()) {
+    Note(ctx, mrv_CUtilMsg(c_codeWritten, c_templWritten,
+                           {c_snkInfo, path, mrv_CUtilSnkWork::GetSnkFormatStr(ctx.Format)}));
+  } else {
+    Note(ctx, mrv_CUtilMsg(c_codeUnchanged, c_templUnchanged, {c_snkInfo, path}));
+  }
+}
+
+void PrintLine(const mrv_CUtilStr& key, const mrv_CUtilStr& value) {
+  mrv_CUtilStrBuf line(key);
+  line.Append(": ");
+  line.Append(value);
+  line.AppendChar('\n');
+  mrv_SysStdOutWrite(line.GetChars());
+}
+
+// The text format to measure a file in: its own, or UTF-8 for binary.
+int TextFormatOf(int format) {
+  return mrv_CUtilUnicodeStream::IsValidFormat(format) ? format : c_mrvUnicodeFormatUtf8;
+}
+
+}  // namespace
+
+int SnkCheck(const SnkContext& ctx) {
+  int failed = 0;
+  for (int i = 0; i < ctx.Args.GetCnt(); ++i) {
+    const int errorsBefore = ctx.StdIo->GetErrorCnt();
+    int format = 0;
+    // Every file is checked: listing all errors is the point, so the
+    // command does not stop at the evaluator's wish between files.
+    SnkLoad(ctx.Handler, ctx.Args.GetAt(i), ctx.Opt->NoInfo, format);
+    if (ctx.StdIo->GetErrorCnt() != errorsBefore) ++failed;
+  }
+  Note(ctx, mrv_CUtilMsg(c_codeChecked, c_templChecked,
+                         {c_snkInfo, DecimalOf(ctx.Args.GetCnt()), DecimalOf(failed)}));
+  return failed ? c_snkExitErrors : c_snkExitOk;
+}
+
+int SnkConvert(const SnkContext& ctx) {
+  const mrv_CUtilStr out = ctx.Args.GetAt(1);
+  try {
+    int format = 0;
+    const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, ctx.Args.GetAt(0), format);
+    WriteDest(ctx, root, out);
+  } catch (const mrv_CUtilMsgAbort&) {
+    Note(ctx, mrv_CUtilMsg(c_codeNotWritten, c_templNotWritten, {c_snkInfo, out}));
+    throw;
+  }
+  return c_snkExitOk;
+}
+
+int SnkCat(const SnkContext& ctx) {
+  int format = 0;
+  const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, ctx.Args.GetAt(0), format);
+  const mrv_CUtilPtr<mrv_CUtilStream> out = SnkOpenStdOut(ctx.Handler);
+  mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, out, false, ctx.Format, root);
+  out->Close();
+  mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+  return c_snkExitOk;
+}
+
+int SnkStat(const SnkContext& ctx) {
+  int format = 0;
+  const mrv_CUtilStr path = ctx.Args.GetAt(0);
+  const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, path, format);
+  const SnkTreeStat stat = SnkCalcTreeStat(root);
+  const int textFormat = TextFormatOf(format);
+  const int64_t binarySize = SnkCalcWrittenSize(ctx.Handler, root, c_mrvSnkFormatBinary);
+  const int64_t textSize = SnkCalcWrittenSize(ctx.Handler, root, textFormat);
+  mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+
+  PrintLine("File", path);
+  PrintLine("Format", format ? mrv_CUtilSnkWork::GetSnkFormatStr(format) : "(none, empty)");
+  PrintLine("Chunks", DecimalOf(stat.ChunkCnt));
+  PrintLine("Fields", DecimalOf(stat.FieldCnt));
+  PrintLine("Integers", DecimalOf(stat.IntCnt));
+  PrintLine("Floats", DecimalOf(stat.FloatCnt));
+  PrintLine("Strings", DecimalOf(stat.StrCnt));
+  PrintLine("Depth", DecimalOf(stat.Depth));
+  PrintLine("Binary size", DecimalOf(binarySize));
+  PrintLine(mrv_CUtilStr("Text size (") + mrv_CUtilSnkWork::GetSnkFormatStr(textFormat) + ")",
+            DecimalOf(textSize));
+  mrv_SysStdOutFlush();
+  return c_snkExitOk;
+}

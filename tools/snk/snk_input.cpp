@@ -1,0 +1,72 @@
+#include "snk_input.h"
+
+#include "sys/sys_console.h"
+#include "sys/sys_file.h"
+#include "util/snake/util_snk_work.h"
+#include "util/stream/util_cachedfile.h"
+#include "util/stream/util_file.h"
+#include "util/stream/util_memstream.h"
+#include "util/stream/util_streambuf.h"
+
+namespace {
+
+constexpr char c_stdInName[] = "<stdin>";
+constexpr char c_stdOutName[] = "<stdout>";
+constexpr char c_stdInPath[] = "/dev/stdin";
+constexpr char c_stdOutPath[] = "/dev/stdout";
+
+constexpr int c_modeRead = c_mrvSysFileRead | c_mrvSysFileExisting;
+// Read front to back: the system layer's sequential hint.
+constexpr int c_modeReadSequential = c_modeRead | 0x100;
+// Appending keeps what a shell's ">>" has in the file before us.
+constexpr int c_modeStdOut = c_mrvSysFileWrite | c_mrvSysFileExisting | c_mrvSysFileAppend;
+constexpr int c_cacheSize = 1 << 16;
+constexpr int c_blockSize = 1 << 16;
+
+// A pipe can neither tell its size nor seek, which the readers need: the
+// whole input is taken into memory first.
+mrv_CUtilPtr<mrv_CUtilStream> OpenStdIn(mrv_CUtilMsgHandler* handler) {
+  const mrv_CUtilPtr<mrv_CUtilFile> in(
+      new mrv_CUtilFile(handler, c_snkInfo, c_stdInName, c_stdInPath, c_modeRead));
+  const mrv_CUtilPtr<mrv_CUtilMemStream> mem(
+      new mrv_CUtilMemStream(handler, c_snkInfo, c_stdInName));
+  unsigned char block[c_blockSize];
+  for (int done; in->IsValid() && (done = in->ReadPartial(c_blockSize, block)) > 0;) {
+    mem->Write(done, block);
+  }
+  if (!in->IsValid()) return mrv_CUtilPtr<mrv_CUtilStream>();
+  in->Close();
+  mem->SetPos(0);
+  return mem.Get();
+}
+
+mrv_CUtilPtr<mrv_CUtilStream> OpenInput(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path) {
+  if (path == c_snkStdPath) return OpenStdIn(handler);
+  const mrv_CUtilPtr<mrv_CUtilCachedFile> file(
+      new mrv_CUtilCachedFile(handler, c_snkInfo, path, path, c_modeReadSequential, c_cacheSize));
+  if (!file->IsValid()) return mrv_CUtilPtr<mrv_CUtilStream>();
+  return file.Get();
+}
+
+}  // namespace
+
+mrv_CUtilPtr<mrv_CUtilSnkChunk> SnkLoad(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path,
+                                        bool noInfo, int& format) {
+  format = 0;
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
+  const mrv_CUtilPtr<mrv_CUtilStream> stream = OpenInput(handler, path);
+  if (!stream) return root;
+  mrv_CUtilSnkWork::ReadStream(handler, c_snkInfo, stream, noInfo, format, root);
+  stream->Close();
+  return root;
+}
+
+mrv_CUtilPtr<mrv_CUtilStream> SnkOpenStdOut(mrv_CUtilMsgHandler* handler) {
+  // Whatever went out through the console must stay in front.
+  mrv_SysStdOutFlush();
+  // A pipe cannot seek, which rules out the stream cache; a write buffer
+  // only hands the bytes on.
+  const mrv_CUtilPtr<mrv_CUtilFile> out(
+      new mrv_CUtilFile(handler, c_snkInfo, c_stdOutName, c_stdOutPath, c_modeStdOut));
+  return new mrv_CUtilStreamWriteBuf(handler, c_snkInfo, out, c_cacheSize, false);
+}

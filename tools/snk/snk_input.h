@@ -1,0 +1,23 @@
+#pragma once
+
+#include "util/base/util_msghandler.h"
+#include "util/base/util_ptr.h"
+#include "util/base/util_str.h"
+#include "util/snake/util_snk.h"
+#include "util/stream/util_stream.h"
+
+// The context info of every message of the tool: the program loads and
+// writes the files.
+constexpr char c_snkInfo[] = "snk";
+// The path that stands for standard input, and for standard output.
+constexpr char c_snkStdPath[] = "-";
+
+// Loads path (standard input for "-") in whatever form it has. Failures
+// are reported through handler; root is null when the file could not be
+// opened. format is the snake format found.
+mrv_CUtilPtr<mrv_CUtilSnkChunk> SnkLoad(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path,
+                                        bool noInfo, int& format);
+
+// A stream onto standard output: bytes go out as they are, so that every
+// format (the UTF-16 ones and binary included) can be written.
+mrv_CUtilPtr<mrv_CUtilStream> SnkOpenStdOut(mrv_CUtilMsgHandler* handler);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "util/base/util_msghandler.h"
+#include "util/base/util_str.h"
+#include "util/snake/util_snk.h"
+
+// What a snake tree holds. The root counts as a chunk of depth 1; each
+// level of sub-chunks adds one.
+struct SnkTreeStat {
+  int64_t ChunkCnt = 0;
+  int64_t FieldCnt = 0;
+  int64_t IntCnt = 0;
+  int64_t FloatCnt = 0;
+  int64_t StrCnt = 0;
+  int Depth = 0;
+};
+
+SnkTreeStat SnkCalcTreeStat(mrv_CUtilSnkChunk* root);
+
+// The number of bytes the tree takes in format, written nowhere.
+int64_t SnkCalcWrittenSize(mrv_CUtilMsgHandler* handler, mrv_CUtilSnkChunk* root, int format);
