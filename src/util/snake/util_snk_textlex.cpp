@@ -10,8 +10,12 @@
 #include "util/base/util_strnum.h"
 #include "util/base/util_unicodestr.h"
 #include "util/snake/util_snk_seqdata.h"
+#include "util/stream/util_aheadstream.h"
+#include "util/stream/util_cachedfile.h"
+#include "util/stream/util_file.h"
 #include "util/stream/util_givenstream.h"
 #include "util/stream/util_memstream.h"
+#include "util/stream/util_streamcache.h"
 #include "util/stream/util_unicodestream.h"
 
 namespace {
@@ -79,12 +83,33 @@ bool IsFloatNumber(const char* text) {
   return false;
 }
 
-// The streams whose bytes read ahead can be given back by SetPos. A caller
-// may read on after the document, so no other stream is read ahead.
-bool CanGiveBack(mrv_CUtilStream* stream) {
-  if (stream == nullptr) return false;
+// The streams whose position the lexer knows: one SetPos gives back the
+// bytes read ahead. Exact types only, since a derived stream may read or
+// position differently.
+bool HasKnownPos(mrv_CUtilStream* stream) {
   const std::type_info& type = typeid(*stream);
-  return type == typeid(mrv_CUtilMemStream) || type == typeid(mrv_CUtilGivenStream);
+  return type == typeid(mrv_CUtilMemStream) || type == typeid(mrv_CUtilGivenStream) ||
+         type == typeid(mrv_CUtilStreamCache) || type == typeid(mrv_CUtilCachedFile) ||
+         type == typeid(mrv_CUtilFile);
+}
+
+// The stream that takes back the bytes read ahead, or null when the stream
+// is to be read a byte at a time: a caller may read on after the document,
+// and only these streams can be set back to it. An ahead stream (as in front
+// of a stream whose format is detected first) cannot set its position, but
+// its child can: when the bytes it holds pending fit the first block, that
+// block takes them all, and from then on the child stands right after the
+// last block, with nothing pending in between.
+mrv_CUtilStream* GiveBackStreamOf(mrv_CUtilStream* stream) {
+  if (stream == nullptr) return nullptr;
+  if (HasKnownPos(stream)) return stream;
+  if (typeid(*stream) != typeid(mrv_CUtilAheadStream)) return nullptr;
+  auto* const ahead = static_cast<mrv_CUtilAheadStream*>(stream);
+  mrv_CUtilStream* const child = ahead->GetChild();
+  int pending = 0;
+  const unsigned char* data = nullptr;
+  ahead->QueryAhead(pending, data, 0);
+  return child != nullptr && HasKnownPos(child) && pending <= Lex::c_blockSize ? child : nullptr;
 }
 
 }  // namespace
@@ -240,7 +265,10 @@ void mrv_CUtilSnkTextLex::AppendRun(mrv_CUtilStrBuf& buf, int count) const {
 
 mrv_CUtilSnkTextLex::mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr&,
                                          mrv_CUtilStream* stream)
-    : m_handler(handler), m_stream(stream), m_blockCap(CanGiveBack(stream) ? c_blockSize : 1) {
+    : m_handler(handler),
+      m_stream(stream),
+      m_giveBack(GiveBackStreamOf(stream)),
+      m_blockCap(m_giveBack ? c_blockSize : 1) {
   const mrv_CUtilStr path = mrv_CUtilStream::GetNameOf(stream);
   m_curPos.Init(path);
   m_prevPos.Init(path);
@@ -249,10 +277,10 @@ mrv_CUtilSnkTextLex::mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv
 }
 
 // The bytes read ahead go back, so that the stream stands right after the
-// last character taken.
+// last character taken. Read a byte at a time, nothing is left unread.
 mrv_CUtilSnkTextLex::~mrv_CUtilSnkTextLex() {
   const int unread = m_blockLen - m_blockPos;
-  if (unread > 0 && m_stream->IsValid()) m_stream->SetPos(m_stream->GetPos() - unread);
+  if (unread > 0 && m_giveBack->IsValid()) m_giveBack->SetPos(m_giveBack->GetPos() - unread);
 }
 
 int mrv_CUtilSnkTextLex::SeqGet() {

@@ -40,10 +40,14 @@ class MRV_UTIL_API mrv_CUtilSnkTextUtil {
 
 // Turns a character stream into the tokens of the snake text notation. As a
 // character source (SeqGet) it hands out the current character and moves on,
-// so that escape sequences are parsed straight from the stream. Memory and
-// given streams are read ahead in blocks, and take back what was not used
-// when the lexer goes; others are read a byte at a time. Either way the
-// stream then stands right after the last character taken (the "$").
+// so that escape sequences are parsed straight from the stream. Streams
+// whose position it knows (memory, given and plain file streams, stream
+// caches and cached files) are read ahead in blocks, and take back what was
+// not used when the lexer goes; so is an ahead stream over one of them
+// (with no more than a block looked at), whose child takes the bytes back.
+// Any other stream is read a byte at a time. Either way the stream then
+// stands right after the last character taken (the "$"), an ahead stream
+// and its child alike.
 class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUtilSeqGet<int> {
  public:
   // Token types.
@@ -117,6 +121,9 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
 
   mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
   mrv_CUtilPtr<mrv_CUtilStream> m_stream;
+  // Where the bytes read ahead go back: the stream, an ahead stream's child,
+  // or null when reading a byte at a time.
+  mrv_CUtilPtr<mrv_CUtilStream> m_giveBack;
   int m_format = 0;
   bool m_byteFormat = false;         // formats 1 and 3: an ASCII byte is its character
   mrv_CUtilTextStreamPos m_curPos;   // just after the current character
@@ -131,7 +138,7 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
 
   // Bytes read ahead from the stream: m_blockPos up to m_blockLen are not
   // taken yet.
-  int m_blockCap = 1;  // c_blockSize where the unread bytes can be given back
+  int m_blockCap = 1;  // c_blockSize with m_giveBack
   int m_blockPos = 0;
   int m_blockLen = 0;
   unsigned char m_block[c_blockSize];

@@ -19,6 +19,9 @@ class MRV_UTIL_API mrv_CUtilAheadStream : public mrv_CUtilStream {
                        mrv_CUtilStream* child);
   ~mrv_CUtilAheadStream() override;
 
+  // The stream looked into; null without one.
+  mrv_CUtilStream* GetChild() const { return m_child; }
+
   mrv_CUtilStr GetName() override { return GetNameOf(m_child); }
   bool IsValid() override { return m_child && m_child->IsValid(); }
   void Close() override;

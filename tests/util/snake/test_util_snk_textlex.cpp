@@ -1,18 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/capture_eval.h"
+#include "sys/sys_file.h"
 #include "util/base/util_msg.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_strbuf.h"
 #include "util/snake/util_snk.h"
 #include "util/snake/util_snk_seq.h"
 #include "util/snake/util_snk_textlex.h"
+#include "util/stream/util_aheadstream.h"
+#include "util/stream/util_cachedfile.h"
+#include "util/stream/util_file.h"
 #include "util/stream/util_givenstream.h"
 #include "util/stream/util_memstream.h"
+#include "util/stream/util_streamcache.h"
 #include "util/stream/util_unicodestream.h"
 
 namespace {
@@ -515,6 +525,43 @@ void DumpInfo(std::string& out, const mrv_CUtilSnkChunk* chunk) {
   }
 }
 
+// An ahead stream over child that has looked at the first count bytes, as
+// a reader does that detects the format first.
+mrv_CUtilPtr<mrv_CUtilStream> AheadOf(mrv_CUtilStream* child, int count) {
+  mrv_CUtilPtr<mrv_CUtilAheadStream> ahead(new mrv_CUtilAheadStream(nullptr, "", child));
+  int pending = 0;
+  const unsigned char* data = nullptr;
+  ahead->QueryAhead(pending, data, count);
+  return ahead.Get();
+}
+
+// What the stream delivers from where it stands.
+std::string RestOf(mrv_CUtilStream* stream) {
+  std::string rest;
+  unsigned char buf[4096];
+  for (int n; (n = stream->ReadPartial(sizeof buf, buf)) > 0;) {
+    rest.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+  }
+  return rest;
+}
+
+// A folder of its own, removed with its files.
+struct CTempDir {
+  CTempDir() {
+    char templ[] = "/tmp/snk_textlex_XXXXXX";
+    if (mkdtemp(templ) != nullptr) path = templ;
+  }
+  ~CTempDir() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+  std::string File(const std::string& name, const std::string& bytes) const {
+    const std::string file = path + "/" + name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  std::string path;
+};
+
 TEST_F(SnkTextReadTest, StreamStandsRightAfterTheDocument) {
   struct Case {
     std::string text;
@@ -524,23 +571,59 @@ TEST_F(SnkTextReadTest, StreamStandsRightAfterTheDocument) {
       {"a 1 $ b 2", 5},
       {std::string("a 1\0b 2", 7), 4},
       {std::string(40000, ' ') + "a 1$ b", 40004},
+      {"a 1 $" + std::string(40000, ' '), 5},
       {"\xEF\xBB\xBF"
        "a 1",
        6},
   };
+  CTempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  constexpr int c_modeRead = c_mrvSysFileRead | c_mrvSysFileExisting;
   for (const Case& c : cases) {
     bytes.assign(c.text.begin(), c.text.end());
-    mrv_CUtilPtr<mrv_CUtilStream> given(Stream());
-    mrv_CUtilPtr<mrv_CUtilStream> mem(MemStreamOf(c.text));
-    mrv_CUtilPtr<mrv_CUtilStream> inner(Stream());
-    mrv_CUtilPtr<mrv_CUtilStream> byByte(new CByteStream(inner));
-    for (mrv_CUtilStream* stream : {given.Get(), mem.Get(), byByte.Get()}) {
+    const mrv_CUtilStr path = dir.File("f" + std::to_string(&c - cases), c.text).c_str();
+    // Each stream read, and the one that tells where the reading stopped:
+    // behind an ahead stream its child. Read in blocks (a child with known
+    // positions, no more than a block looked at), the child is set back right
+    // after the document too; read a byte at a time, it stands after the
+    // document or after the bytes looked at, whichever comes later.
+    struct Kind {
+      const char* label;
+      mrv_CUtilPtr<mrv_CUtilStream> stream;
+      mrv_CUtilPtr<mrv_CUtilStream> positioned;
+      int64_t pos;
+    };
+    std::vector<Kind> kinds;
+    const auto add = [&](const char* label, mrv_CUtilStream* stream) {
+      kinds.push_back({label, stream, stream, c.pos});
+    };
+    const auto addAhead = [&](const char* label, mrv_CUtilStream* child, int count, bool knownPos) {
+      const int64_t lookedAt = std::min<int64_t>(count, static_cast<int64_t>(c.text.size()));
+      const bool blocks = knownPos && lookedAt <= Lex::c_blockSize;
+      kinds.push_back(
+          {label, AheadOf(child, count), child, blocks ? c.pos : std::max(c.pos, lookedAt)});
+    };
+    add("given", Stream());
+    add("memory", MemStreamOf(c.text));
+    add("by byte", new CByteStream(Stream()));
+    add("file", new mrv_CUtilFile(cap.Handler(), "", "", path, c_modeRead));
+    add("cached file", new mrv_CUtilCachedFile(cap.Handler(), "", "", path, c_modeRead, -1));
+    add("cached file, large window",
+        new mrv_CUtilCachedFile(cap.Handler(), "", "", path, c_modeRead, 1 << 16));
+    addAhead("ahead, memory", MemStreamOf(c.text), 21, true);
+    addAhead("ahead, cached file",
+             new mrv_CUtilCachedFile(cap.Handler(), "", "", path, c_modeRead, -1), 21, true);
+    addAhead("ahead, more than a block looked at", MemStreamOf(c.text), Lex::c_blockSize + 1, true);
+    addAhead("ahead, by byte", new CByteStream(Stream()), 21, false);
+    for (const Kind& kind : kinds) {
       mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
-      Read::ReadData(cap.Handler(), "", stream, false, format, root);
+      Read::ReadData(cap.Handler(), "", kind.stream, false, format, root);
       std::string dump;
       Dump(dump, root);
-      EXPECT_EQ(dump, "a(1)") << c.pos;
-      EXPECT_EQ(stream->GetPos(), c.pos);
+      EXPECT_EQ(dump, "a(1)") << kind.label << " " << c.pos;
+      EXPECT_EQ(kind.positioned->GetPos(), kind.pos) << kind.label << " " << c.pos;
+      EXPECT_EQ(RestOf(kind.stream), c.text.substr(static_cast<size_t>(c.pos)))
+          << kind.label << " " << c.pos;
     }
   }
   EXPECT_TRUE(cap.Reports().empty());
@@ -579,20 +662,24 @@ TEST_F(SnkTextReadTest, BlockBoundariesChangeNothing) {
       std::string text = v.head;
       for (size_t i = 0; i < leadCount + pad; ++i) text += v.space;
       for (int i = 0; i < 4; ++i) text += v.pattern;
-      std::string results[2];
-      for (int byByte = 0; byByte < 2; ++byByte) {
+      // A byte at a time first; then in blocks from memory, from a stream
+      // cache, and from an ahead stream over a cache that has looked at the
+      // first bytes.
+      const mrv_CUtilPtr<mrv_CUtilStream> streams[] = {
+          new CByteStream(MemStreamOf(text)), MemStreamOf(text),
+          new mrv_CUtilStreamCache(MemStreamOf(text), mrv_CUtilStreamCache::c_defaultCacheSize),
+          AheadOf(new mrv_CUtilStreamCache(MemStreamOf(text), 1 << 16), 21)};
+      std::string results[std::size(streams)];
+      for (size_t i = 0; i < std::size(streams); ++i) {
         cap.eval.reports.clear();
-        mrv_CUtilPtr<mrv_CUtilStream> mem(MemStreamOf(text));
-        mrv_CUtilPtr<mrv_CUtilStream> stream =
-            byByte ? mrv_CUtilPtr<mrv_CUtilStream>(new CByteStream(mem)) : mem;
         mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
-        Read::ReadData(cap.Handler(), "", stream, false, format, root);
+        Read::ReadData(cap.Handler(), "", streams[i], false, format, root);
         EXPECT_EQ(format, v.format);
-        Dump(results[byByte], root);
-        DumpInfo(results[byByte], root);
-        for (const std::string& m : Messages()) results[byByte] += m + ";";
+        Dump(results[i], root);
+        DumpInfo(results[i], root);
+        for (const std::string& m : Messages()) results[i] += m + ";";
+        ASSERT_EQ(results[i], results[0]) << v.format << " " << pad << " " << i;
       }
-      ASSERT_EQ(results[0], results[1]) << v.format << " " << pad;
     }
   }
 }

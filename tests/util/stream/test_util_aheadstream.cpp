@@ -212,6 +212,7 @@ TEST(AheadStream, NotPossibleOperationsThrowWithoutHandler) {
 
 TEST(AheadStream, NoChildIsAnEmptyInvalidStream) {
   mrv_CUtilAheadStream s(nullptr, "ctx", nullptr);
+  EXPECT_EQ(s.GetChild(), nullptr);
   EXPECT_FALSE(s.IsValid());
   EXPECT_TRUE(s.IsEnd());
   EXPECT_EQ(s.GetRest(), 0);
@@ -238,6 +239,7 @@ TEST(AheadStream, CloseClosesTheChild) {
   };
   mrv_CUtilPtr<Closing> child = new Closing(nullptr, "", "child");
   mrv_CUtilAheadStream s(nullptr, "", child);
+  EXPECT_EQ(s.GetChild(), child.Get());
   EXPECT_EQ(s.GetName(), "child");
   EXPECT_TRUE(s.IsValid());
   s.Close();
