@@ -61,6 +61,7 @@
 #include "util/stream/util_memstream.h"
 #include "util/stream/util_nullstream.h"
 #include "util/stream/util_offsetstream.h"
+#include "util/stream/util_readahead.h"
 #include "util/stream/util_storage.h"
 #include "util/stream/util_stream.h"
 #include "util/stream/util_streambuf.h"

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "sys/sys_alloc.h"
 #include "sys/sys_file.h"
 
@@ -16,30 +17,15 @@ namespace {
 
 class SysFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/sys_file_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Path(const char* name) const { return dir_ + "/" + name; }
-  void Put(const std::string& path, const std::string& content) const {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
   mrv_SysFileHandle Open(const std::string& path, int mode) const {
     mrv_SysFileHandle handle = c_mrvSysFileNone;
     EXPECT_EQ(mrv_SysFileOpen(handle, path.c_str(), mode), 0);
     return handle;
   }
 
-  std::string dir_;
+  TempDir tmp_{"sys_file"};
+  std::string dir_ = tmp_.Dir();
 };
 
 std::string TextOf(int code) {
@@ -78,7 +64,7 @@ TEST_F(SysFileTest, OpenModesHaveTheirEffects) {
     SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode << " exists " << c.exists);
     const std::string path = Path("f");
     std::filesystem::remove(path);
-    if (c.exists) Put(path, "old");
+    if (c.exists) PutFile(path, "old");
     mrv_SysFileHandle handle = 1234;
     ASSERT_EQ(mrv_SysFileOpen(handle, path.c_str(), c.mode), c.code);
     if (c.code != 0) {
@@ -96,13 +82,13 @@ TEST_F(SysFileTest, OpenModesHaveTheirEffects) {
     if (c.after == nullptr) {
       EXPECT_FALSE(std::filesystem::exists(path));
     } else {
-      EXPECT_EQ(Get(path), c.after);
+      EXPECT_EQ(GetFile(path), c.after);
     }
   }
 }
 
 TEST_F(SysFileTest, FailuresHaveKindsAndTexts) {
-  Put(Path("file"), "x");
+  PutFile(Path("file"), "x");
   struct Case {
     std::string path;
     int mode;
@@ -131,7 +117,7 @@ TEST_F(SysFileTest, FailuresHaveKindsAndTexts) {
 }
 
 TEST_F(SysFileTest, ReadAtTheEndDeliversWhatIsLeftWithSuccess) {
-  Put(Path("f"), "abcdef");
+  PutFile(Path("f"), "abcdef");
   const mrv_SysFileHandle handle = Open(Path("f"), 0x4A);
   char buf[4];
   int done = -1;
@@ -178,7 +164,7 @@ TEST_F(SysFileTest, PositionsSizeRestTruncateAndEnd) {
   EXPECT_EQ(mrv_SysFileFlush(handle), 0);
   EXPECT_EQ(mrv_SysFileSync(handle), 0);
   EXPECT_EQ(mrv_SysFileClose(handle), 0);
-  EXPECT_EQ(Get(Path("f")), "0123");
+  EXPECT_EQ(GetFile(Path("f")), "0123");
 }
 
 TEST_F(SysFileTest, NoHandleFailsWithoutTouchingOutputs) {
@@ -211,7 +197,7 @@ TEST_F(SysFileTest, WriteFaultHookFailsTheWriteAndWritesNothing) {
   EXPECT_EQ(size, 0);
   EXPECT_EQ(mrv_SysFileWrite(handle, "abc", 3), 0);
   EXPECT_EQ(mrv_SysFileClose(handle), 0);
-  EXPECT_EQ(Get(Path("f")), "abc");
+  EXPECT_EQ(GetFile(Path("f")), "abc");
 }
 
 TEST_F(SysFileTest, HandlesAreNotInherited) {

@@ -1,11 +1,15 @@
 #include "util/snake/util_snk_binary.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
+#include "sys/sys_alloc.h"
 #include "util/base/util_msgutil.h"
 #include "util/snake/util_snk_textlex.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_aheadstream.h"
+#include "util/stream/util_readahead.h"
 #include "util/stream/util_unicodestream.h"
 
 namespace {
@@ -54,6 +58,30 @@ constexpr int c_headerFormat = c_mrvUnicodeFormatUtf8;
 // As deep as the text reader goes: the tree builders recurse per level.
 constexpr int c_maxDepth = mrv_CUtilSnkTextRead::c_maxChunkDepth;
 
+// Bytes read ahead at once, as the text reader does.
+constexpr int c_blockSize = mrv_CUtilSnkTextLex::c_blockSize;
+
+// A compact integer of at most c_compactMaxBytes bytes at block[pos], which
+// are all there; false when it is longer (pos then stands after those).
+inline bool DecodeCompact(const unsigned char* block, int& pos, uint32_t& value) {
+  uint32_t v = 0;
+  for (int shift = 0; shift < 7 * c_compactMaxBytes; shift += 7) {
+    const unsigned byte = block[pos++];
+    v |= uint32_t{byte & 0x7fu} << shift;
+    if ((byte & 0x80) == 0) {
+      // The sign is bit 6 of the last group.
+      if (shift + 7 < 32 && (byte & 0x40) != 0) v |= ~uint32_t{0} << (shift + 7);
+      value = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+inline uint32_t LoadBigEndian32(const unsigned char* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
 // False when the stream ends before the terminator.
 bool ReadMasked(mrv_CUtilStream* stream, mrv_CUtilStrBuf& buf) {
   buf.Clear();
@@ -101,7 +129,11 @@ mrv_CUtilSnkBinarySeqRead::mrv_CUtilSnkBinarySeqRead(mrv_CUtilMsgHandler* handle
   ReadHeader(magicRead);
 }
 
-mrv_CUtilSnkBinarySeqRead::~mrv_CUtilSnkBinarySeqRead() = default;
+mrv_CUtilSnkBinarySeqRead::~mrv_CUtilSnkBinarySeqRead() {
+  if (!m_block) return;
+  GiveBack();
+  mrv_SysDeleteArrayFunc(m_block);
+}
 
 void mrv_CUtilSnkBinarySeqRead::ReadHeader(bool magicRead) {
   if (!m_stream || (!magicRead && !HasCorrectHeader(m_stream))) {
@@ -121,7 +153,7 @@ void mrv_CUtilSnkBinarySeqRead::ReadHeader(bool magicRead) {
 
 bool mrv_CUtilSnkBinarySeqRead::CanReadItem() {
   if (m_failed) return false;
-  if (!m_stream->IsEnd()) return true;
+  if (!IsStreamEnd()) return true;
   Corrupt();
   return false;
 }
@@ -132,8 +164,13 @@ void mrv_CUtilSnkBinarySeqRead::CheckValid() {
 
 int mrv_CUtilSnkBinarySeqRead::ReadCompact() {
   uint32_t value = 0;
+  if (GetBlockRest() >= c_compactMaxBytes) {
+    if (DecodeCompact(m_block, m_blockPos, value)) return static_cast<int>(value);
+    Corrupt();
+    return 0;
+  }
   for (int i = 0, shift = 0; i < c_compactMaxBytes; ++i, shift += 7) {
-    const uint8_t byte = mrv_CUtilStreamBin::ReadInt8u(m_stream);
+    const uint8_t byte = ReadByte();
     value |= uint32_t{byte & 0x7fu} << shift;
     if ((byte & 0x80) == 0) {
       // The sign is bit 6 of the last group.
@@ -156,7 +193,7 @@ mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadStrRef() {
   const int ref = ReadCompact();
   if (m_failed) return mrv_CUtilStr();
   if (ref == 0) {
-    if (!ReadMasked(m_stream, m_buf)) {
+    if (!ReadMaskedBuf()) {
       Corrupt();
       return mrv_CUtilStr();
     }
@@ -174,7 +211,7 @@ mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadStrRef() {
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadFieldHead() {
   ResetField();
   const mrv_CUtilStr name = ReadStrRef();
-  const unsigned kinds = m_failed ? 0u : mrv_CUtilStreamBin::ReadInt8u(m_stream);
+  const unsigned kinds = m_failed ? 0u : ReadByte();
   for (int kind = 0; kind < c_kindCnt && !m_failed; ++kind) {
     switch ((kinds >> (2 * kind)) & 3u) {
       case 1:
@@ -208,7 +245,7 @@ void mrv_CUtilSnkBinarySeqRead::SkipValue(int kind) {
   if (kind == c_kindInt) {
     ReadCompact();
   } else if (kind == c_kindFloat) {
-    mrv_CUtilStreamBin::ReadInt32uBigEndian(m_stream);
+    ReadInt32BigEndian();
   } else {
     ReadStrRef();
   }
@@ -329,7 +366,7 @@ float mrv_CUtilSnkBinarySeqRead::ReadFloat() {
   if (!IsInField()) return 0;
   SkipBefore(c_kindFloat);
   if (!IsValueThere(c_kindFloat, c_codeNoMoreFloat, c_templNoMoreFloat)) return 0;
-  const float value = mrv_CUtilStreamBin::ReadFloat32BigEndian(m_stream);
+  const float value = std::bit_cast<float>(ReadInt32BigEndian());
   CheckValid();
   return m_failed ? 0 : value;
 }
@@ -416,6 +453,163 @@ bool mrv_CUtilSnkBinarySeqRead::HasCorrectHeaderAhead(mrv_CUtilMsgHandler* handl
   return aheadStream->IsAheadEqualToCharsNull(mrv_CUtilSnkBinaryUtil::c_magic);
 }
 
+// --- Blocks ---------------------------------------------------------------
+
+void mrv_CUtilSnkBinarySeqRead::StartBlocks() {
+  if (m_block) return;
+  m_giveBack = mrv_UtilReadAheadGiveBackOf(m_stream, c_blockSize);
+  if (!m_giveBack) return;
+  m_block = static_cast<unsigned char*>(mrv_SysNewArrayFunc(c_blockSize));
+  m_blockCap = c_blockSize;
+}
+
+void mrv_CUtilSnkBinarySeqRead::GiveBack() {
+  const int unread = GetBlockRest();
+  m_blockPos = m_blockLen = 0;
+  if (unread > 0 && m_giveBack->IsValid()) m_giveBack->SetPos(m_giveBack->GetPos() - unread);
+}
+
+// Only when the block is used up.
+bool mrv_CUtilSnkBinarySeqRead::Refill() {
+  m_blockPos = 0;
+  m_blockLen = m_blockCap > 0 ? std::max(m_stream->ReadPartial(m_blockCap, m_block), 0) : 0;
+  return m_blockLen > 0;
+}
+
+uint8_t mrv_CUtilSnkBinarySeqRead::ReadByteSlow() {
+  if (Refill()) return m_block[m_blockPos++];
+  return mrv_CUtilStreamBin::ReadInt8u(m_stream);
+}
+
+uint32_t mrv_CUtilSnkBinarySeqRead::ReadInt32BigEndian() {
+  if (GetBlockRest() >= 4) {
+    const uint32_t value = LoadBigEndian32(m_block + m_blockPos);
+    m_blockPos += 4;
+    return value;
+  }
+  // Across the end of the block: the stream reads on from the first of
+  // the four, and fails as it would have, should they not all be there.
+  if (m_blockCap > 0) {
+    GiveBack();
+    if (Refill() && GetBlockRest() >= 4) return ReadInt32BigEndian();
+    GiveBack();
+  }
+  return mrv_CUtilStreamBin::ReadInt32uBigEndian(m_stream);
+}
+
+bool mrv_CUtilSnkBinarySeqRead::ReadMaskedBuf() {
+  if (m_blockCap == 0) return ReadMasked(m_stream, m_buf);
+  m_buf.Clear();
+  for (;;) {
+    const unsigned char* const first = m_block + m_blockPos;
+    const auto* const stop =
+        static_cast<const unsigned char*>(std::memchr(first, c_strMask, GetBlockRest()));
+    const unsigned char* const last = stop ? stop : m_block + m_blockLen;
+    for (const unsigned char* p = first; p < last; ++p) {
+      m_buf.AppendChar(static_cast<char>(*p ^ c_strMask));
+    }
+    m_blockPos = static_cast<int>(last - m_block);
+    if (stop) {
+      ++m_blockPos;
+      return true;
+    }
+    if (!Refill()) return false;
+  }
+}
+
+// --- The tree of ReadData ---------------------------------------------------
+//
+// Each loop asks and stops as ReadSeqChunk and ReadSeqField do over the
+// virtual interface; only the values that stand whole in the block are
+// taken without the per-value checks, which cannot fail for them.
+
+int mrv_CUtilSnkBinarySeqRead::GetBoundCnt(int n, int minBytes) {
+  if (m_blockCap == 0) return 0;
+  const int64_t rest = GetBlockRest() + std::max<int64_t>(m_stream->GetRest(), 0);
+  return static_cast<int>(std::min<int64_t>(n, rest / minBytes));
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinarySeqRead::BuildChunk() {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = new mrv_CUtilSnkChunk;
+  chunk->Info = GetCurInfo();
+  const int n = GetRemainField();
+  for (int i = 0; i < n && GetRemainField() > 0; ++i) chunk->FieldArray.InsertBack(BuildField());
+  return chunk;
+}
+
+mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField() {
+  mrv_CUtilPtr<mrv_CUtilSnkField> field = new mrv_CUtilSnkField;
+  field->Name = BeginField();
+  field->Info = GetCurInfo();
+  BuildInts(field->IntArray);
+  BuildFloats(field->FloatArray);
+  int n = GetRemainStr();
+  field->StrArray.SetMinAlloc(GetBoundCnt(n, 1));
+  for (int i = 0; i < n && GetRemainStr() > 0; ++i) field->StrArray.InsertBack(ReadStr());
+  n = GetRemainChunk();
+  for (int j = 0; j < n && GetRemainChunk() > 0; ++j) {
+    BeginChunk();
+    field->ChunkArray.InsertBack(BuildChunk());
+    EndChunk();
+  }
+  EndField();
+  return field;
+}
+
+void mrv_CUtilSnkBinarySeqRead::BuildInts(mrv_CUtilArray<int>& ints) {
+  const int n = GetRemainInt();
+  ints.SetMinAlloc(GetBoundCnt(n, 1));
+  int i = 0;
+  while (i < n && !m_failed) {
+    // The values whose longest form stands in the block.
+    const unsigned char* const block = m_block;
+    const int safeEnd = m_blockLen - c_compactMaxBytes;
+    int pos = m_blockPos;
+    uint32_t sum = m_intSum;
+    uint32_t diff = 0;
+    bool tooLong = false;
+    for (; i < n && pos <= safeEnd; ++i) {
+      if (!DecodeCompact(block, pos, diff)) {
+        tooLong = true;
+        break;
+      }
+      // Differences add up in wrapping 32-bit arithmetic.
+      sum += diff;
+      ints.InsertBack(static_cast<int>(sum));
+    }
+    m_blockPos = pos;
+    m_intSum = sum;
+    m_read[c_kindInt] = i;
+    if (tooLong) {
+      ++m_read[c_kindInt];
+      Corrupt();
+      ints.InsertBack(0);
+      return;
+    }
+    if (i == n) return;
+    ints.InsertBack(ReadInt());
+    ++i;
+  }
+}
+
+void mrv_CUtilSnkBinarySeqRead::BuildFloats(mrv_CUtilArray<float>& floats) {
+  const int n = GetRemainFloat();
+  floats.SetMinAlloc(GetBoundCnt(n, 4));
+  int i = 0;
+  while (i < n && !m_failed) {
+    // The values that stand whole in the block.
+    const int k = std::min(n - i, GetBlockRest() / 4);
+    const unsigned char* p = m_block + m_blockPos;
+    for (int j = 0; j < k; ++j, p += 4) floats.InsertBack(std::bit_cast<float>(LoadBigEndian32(p)));
+    m_blockPos += 4 * k;
+    i += k;
+    m_read[c_kindFloat] = i;
+    if (i == n) return;
+    floats.InsertBack(ReadFloat());
+    ++i;
+  }
+}
+
 // The path form of node infos, rooted at the stream's name.
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::PosText() {
   if (m_stack.IsEmpty() && !m_inField) return m_streamName;
@@ -476,9 +670,11 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinaryRead::ReadData(mrv_CUtilMsgHan
                                                                  const mrv_CUtilStr& info,
                                                                  mrv_CUtilStream* stream,
                                                                  bool noInfo, bool magicRead) {
-  mrv_CUtilPtr<mrv_CUtilSnkSeqRead> reader =
-      CreateSeqRead(handler, info, stream, noInfo, magicRead);
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = mrv_CUtilSnkWork::ReadSeqChunk(reader);
+  mrv_CUtilPtr<mrv_CUtilSnkBinarySeqRead> reader =
+      new mrv_CUtilSnkBinarySeqRead(handler, info, stream, noInfo, magicRead);
+  reader->StartBlocks();
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = reader->BuildChunk();
   reader->Finish();
+  reader->GiveBack();
   return root;
 }

@@ -39,7 +39,7 @@ class MRV_UTIL_API mrv_CUtilSnkBinaryUtil {
 // reported through the handler (or thrown as mrv_CUtilMsg without one); the
 // first one marks the reader failed, after which counts read are 0 and the
 // corrupt / invalid / usage reports are not repeated.
-class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead : public mrv_CUtilSnkSeqRead {
+class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead {
  public:
   // Reads the header (unless magicRead: the caller consumed the magic
   // already) and the root's field count.
@@ -74,6 +74,9 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead : public mrv_CUtilSnkSeqRead {
                                     mrv_CUtilPtr<mrv_CUtilStream>& ahead, mrv_CUtilStream* stream);
 
  private:
+  // ReadData builds its tree with the private members below.
+  friend class mrv_CUtilSnkBinaryRead;
+
   // Kinds of values, in their order in a field.
   static constexpr int c_kindInt = 0;
   static constexpr int c_kindFloat = 1;
@@ -90,6 +93,35 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead : public mrv_CUtilSnkSeqRead {
   };
 
   void ReadHeader(bool magicRead);
+
+  // Whole documents (ReadData) read memory and given streams ahead in
+  // blocks; GiveBack returns what was not used, so that the stream stands
+  // right after the last item taken. Without blocks every byte comes
+  // straight from the stream. The items read the same either way: a block
+  // that runs dry is refilled, and a byte past the end is asked from the
+  // stream, which fails as it would have without the block.
+  void StartBlocks();
+  void GiveBack();
+  bool Refill();
+  uint8_t ReadByte() { return m_blockPos < m_blockLen ? m_block[m_blockPos++] : ReadByteSlow(); }
+  uint8_t ReadByteSlow();
+  uint32_t ReadInt32BigEndian();
+  // A masked string into m_buf; false when the stream ends before its end.
+  bool ReadMaskedBuf();
+  bool IsStreamEnd() { return m_blockPos >= m_blockLen && m_stream->IsEnd(); }
+  int GetBlockRest() const { return m_blockLen - m_blockPos; }
+
+  // The tree of ReadData, call for call the tree that mrv_CUtilSnkWork's
+  // ReadSeqChunk builds over this reader, with values taken from the block
+  // in runs.
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> BuildChunk();
+  mrv_CUtilPtr<mrv_CUtilSnkField> BuildField();
+  void BuildInts(mrv_CUtilArray<int>& ints);
+  void BuildFloats(mrv_CUtilArray<float>& floats);
+  // Room for n values of at least minBytes bytes each, as far as the rest
+  // of the stream can hold them.
+  int GetBoundCnt(int n, int minBytes);
+
   // Every item is read only while the reader has not failed and the stream
   // has not ended, so that a count cannot make the reader go on past the
   // data. False when it cannot be read (reported as corrupt).
@@ -144,6 +176,13 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead : public mrv_CUtilSnkSeqRead {
   // One entry per open sub-chunk.
   mrv_CUtilArray<CLevel> m_stack;
   mrv_CUtilStrBuf m_buf;
+  // Bytes read ahead: m_blockPos up to m_blockLen are not taken yet.
+  unsigned char* m_block = nullptr;
+  // Takes back the bytes not taken (the stream, or an ahead stream's child).
+  mrv_CUtilStream* m_giveBack = nullptr;
+  int m_blockCap = 0;  // 0: no blocks
+  int m_blockPos = 0;
+  int m_blockLen = 0;
 };
 
 class MRV_UTIL_API mrv_CUtilSnkBinaryRead {

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <typeinfo>
 
 #include "sys/sys_unicode.h"
 #include "util/base/util_strlit.h"
 #include "util/base/util_strnum.h"
 #include "util/base/util_unicodestr.h"
 #include "util/snake/util_snk_seqdata.h"
-#include "util/stream/util_aheadstream.h"
-#include "util/stream/util_cachedfile.h"
-#include "util/stream/util_file.h"
-#include "util/stream/util_givenstream.h"
-#include "util/stream/util_memstream.h"
-#include "util/stream/util_streamcache.h"
+#include "util/stream/util_readahead.h"
 #include "util/stream/util_unicodestream.h"
 
 namespace {
@@ -81,35 +75,6 @@ bool IsFloatNumber(const char* text) {
     if (Util::IsNumberFloat(*text)) return true;
   }
   return false;
-}
-
-// The streams whose position the lexer knows: one SetPos gives back the
-// bytes read ahead. Exact types only, since a derived stream may read or
-// position differently.
-bool HasKnownPos(mrv_CUtilStream* stream) {
-  const std::type_info& type = typeid(*stream);
-  return type == typeid(mrv_CUtilMemStream) || type == typeid(mrv_CUtilGivenStream) ||
-         type == typeid(mrv_CUtilStreamCache) || type == typeid(mrv_CUtilCachedFile) ||
-         type == typeid(mrv_CUtilFile);
-}
-
-// The stream that takes back the bytes read ahead, or null when the stream
-// is to be read a byte at a time: a caller may read on after the document,
-// and only these streams can be set back to it. An ahead stream (as in front
-// of a stream whose format is detected first) cannot set its position, but
-// its child can: when the bytes it holds pending fit the first block, that
-// block takes them all, and from then on the child stands right after the
-// last block, with nothing pending in between.
-mrv_CUtilStream* GiveBackStreamOf(mrv_CUtilStream* stream) {
-  if (stream == nullptr) return nullptr;
-  if (HasKnownPos(stream)) return stream;
-  if (typeid(*stream) != typeid(mrv_CUtilAheadStream)) return nullptr;
-  auto* const ahead = static_cast<mrv_CUtilAheadStream*>(stream);
-  mrv_CUtilStream* const child = ahead->GetChild();
-  int pending = 0;
-  const unsigned char* data = nullptr;
-  ahead->QueryAhead(pending, data, 0);
-  return child != nullptr && HasKnownPos(child) && pending <= Lex::c_blockSize ? child : nullptr;
 }
 
 }  // namespace
@@ -267,7 +232,7 @@ mrv_CUtilSnkTextLex::mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv
                                          mrv_CUtilStream* stream)
     : m_handler(handler),
       m_stream(stream),
-      m_giveBack(GiveBackStreamOf(stream)),
+      m_giveBack(mrv_UtilReadAheadGiveBackOf(stream, c_blockSize)),
       m_blockCap(m_giveBack ? c_blockSize : 1) {
   const mrv_CUtilStr path = mrv_CUtilStream::GetNameOf(stream);
   m_curPos.Init(path);

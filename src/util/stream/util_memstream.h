@@ -106,7 +106,9 @@ class MRV_UTIL_API mrv_CUtilMemStream : public mrv_CUtilStream {
   int CopyPartialFrom(int size, mrv_CUtilStream* src);
 
  private:
-  void ReadBlk(int size, unsigned char* data);
+  // Out of line even in the out-of-line copy of Read, so that its one-byte
+  // path saves no registers.
+  [[gnu::noinline]] void ReadBlk(int size, unsigned char* data);
   int ReadPartialBlk(int size, unsigned char* data);
   void WriteBlk(int size, const unsigned char* data);
   // Makes room for size bytes at the position.

@@ -13,6 +13,7 @@
 #include "util/snake/util_snk_binary.h"
 #include "util/snake/util_snk_binaryseq.h"
 #include "util/snake/util_snk_work.h"
+#include "util/stream/util_givenstream.h"
 #include "util/stream/util_memstream.h"
 #include "util/stream/util_storage.h"
 
@@ -500,3 +501,135 @@ TEST(SnkBinaryUtil, MaskedStrings) {
 }
 
 }  // namespace
+
+// --- ReadData against the sequential reader -----------------------------------
+
+// Everything a tree holds, Info texts and float bits included.
+void DumpChunk(const mrv_CUtilSnkChunk* chunk, std::string& out) {
+  out += "{";
+  out += chunk->Info.GetChars();
+  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
+    const mrv_CUtilSnkField* f = chunk->FieldArray.FetchAtRaw(i);
+    out += std::string(" (") + f->Name.GetChars() + "|" + f->Info.GetChars();
+    for (int k = 0; k < f->IntArray.GetCnt(); ++k)
+      out += " i" + std::to_string(f->IntArray.GetAt(k));
+    for (int k = 0; k < f->FloatArray.GetCnt(); ++k) {
+      out += " f" + std::to_string(std::bit_cast<uint32_t>(f->FloatArray.GetAt(k)));
+    }
+    for (int k = 0; k < f->StrArray.GetCnt(); ++k)
+      out += std::string(" s") + f->StrArray.GetAt(k).GetChars();
+    for (int k = 0; k < f->ChunkArray.GetCnt(); ++k) DumpChunk(f->ChunkArray.FetchAtRaw(k), out);
+    out += ")";
+  }
+  out += "}";
+}
+
+// The streams a document is read from: memory and given streams are read in
+// blocks, a storage stream item by item.
+enum class Kind { Mem, Given, Storage };
+
+struct Outcome {
+  std::string tree;
+  std::vector<std::string> reports;  // mode, code and text
+  std::string thrown;
+  int64_t pos = 0;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  os << "pos " << o.pos << " thrown " << o.thrown << "\n";
+  for (const std::string& r : o.reports) os << r << "\n";
+  return os << o.tree.substr(0, 2000);
+}
+
+Outcome Load(Kind kind, const Bytes& bytes, bool handler, bool noInfo, bool sequential) {
+  ScopedCapture cap;
+  mrv_CUtilMsgHandler* h = handler ? cap.Handler() : nullptr;
+  Bytes data = bytes;
+  mrv_CUtilPtr<mrv_CUtilStream> stream;
+  mrv_CUtilPtr<mrv_CUtilStdStorageMgr> mgr = new mrv_CUtilStdStorageMgr(0);
+  if (kind == Kind::Mem) {
+    stream = static_cast<mrv_CUtilStream*>(StreamOf(data, h));
+  } else if (kind == Kind::Given) {
+    stream = new mrv_CUtilGivenStream(h, "", "s.snb", static_cast<int>(data.size()), data.data());
+  } else {
+    stream = mgr->CreateStream(h, "", "s.snb");
+    if (!data.empty()) stream->Write(static_cast<int>(data.size()), data.data());
+    stream->SetPos(0);
+  }
+  Outcome o;
+  try {
+    ChunkPtr root;
+    if (sequential) {
+      mrv_CUtilPtr<mrv_CUtilSnkSeqRead> read =
+          mrv_CUtilSnkBinaryRead::CreateSeqRead(h, "r", stream, noInfo, false);
+      root = W::ReadSeqChunk(read);
+      read->Finish();
+    } else {
+      root = mrv_CUtilSnkBinaryRead::ReadData(h, "r", stream, noInfo, false);
+    }
+    DumpChunk(root, o.tree);
+  } catch (const mrv_CUtilMsg& msg) {
+    o.thrown = std::string(msg.Code.GetChars()) + " " + msg.CalcStdText().GetChars();
+  }
+  for (const CaptureEval::Report& r : cap.Reports())
+    o.reports.push_back(std::to_string(r.mode) + " " + r.Code() + " " + r.Text());
+  o.pos = stream->GetPos();
+  return o;
+}
+
+// ReadData builds its tree from blocks read ahead; the tree, the Info texts,
+// the reports (or what is thrown) and where the stream stands afterwards
+// are those of ReadSeqChunk over the lazy reader, for documents across
+// many blocks, cut anywhere, corrupted anywhere and followed by more bytes.
+TEST(SnkBinaryRead, ReadDataIsTheSequentialTree) {
+  ChunkPtr big = new mrv_CUtilSnkChunk;
+  mrv_CUtilPtr<mrv_CUtilSnkField> holder = new mrv_CUtilSnkField;
+  holder->Name = "all";
+  for (unsigned seed = 1; seed <= 3; ++seed)
+    holder->ChunkArray.InsertBack(TreeMaker(seed).Chunk(0));
+  mrv_CUtilPtr<mrv_CUtilSnkField> floats = new mrv_CUtilSnkField;
+  floats->Name = "floats";
+  for (int i = 0; i < 9000; ++i) floats->FloatArray.InsertBack(static_cast<float>(i) * 0.5f);
+  big->FieldArray.InsertBack(holder);
+  big->FieldArray.InsertBack(floats);
+  const Bytes good = WriteTree(big);
+  ASSERT_GT(good.size(), 3u * 16384);
+
+  std::mt19937 rng(7);
+  std::vector<Bytes> inputs = {good, Cat({good, {0x01, 0x02, 0x03}})};
+  for (int i = 0; i < 15; ++i) {
+    const size_t n = rng() % good.size();
+    inputs.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
+    Bytes b = good;
+    for (int k = 0; k < 3; ++k) b[rng() % b.size()] = static_cast<unsigned char>(rng());
+    inputs.push_back(b);
+  }
+  // Cuts around the block ends.
+  for (size_t n = 16384 - 4; n < 16384 + 4; ++n)
+    inputs.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
+  // Small documents, whole and damaged.
+  for (unsigned seed = 20; seed < 40; ++seed) {
+    Bytes b = WriteTree(TreeMaker(seed).Chunk(0));
+    if (seed % 3 == 1) b.resize(rng() % b.size());
+    if (seed % 3 == 2) b[rng() % b.size()] = static_cast<unsigned char>(rng());
+    inputs.push_back(b);
+  }
+
+  // With a handler, without one (the first error is thrown) and without
+  // Info texts; the storage stream (no blocks) for every fourth input.
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    for (Kind kind : {Kind::Mem, Kind::Given, Kind::Storage}) {
+      if (kind == Kind::Storage && i % 4 != 0) continue;
+      for (int variant = 0; variant < 3; ++variant) {
+        const bool handler = variant != 2;
+        const bool noInfo = variant == 1;
+        if (noInfo && kind != Kind::Mem) continue;
+        const Outcome seq = Load(kind, inputs[i], handler, noInfo, true);
+        ASSERT_EQ(Load(kind, inputs[i], handler, noInfo, false), seq)
+            << "input " << i << " kind " << static_cast<int>(kind) << " variant " << variant;
+      }
+    }
+  }
+}

@@ -8,28 +8,17 @@
 #include <string>
 
 #include "support/capture_eval.h"
+#include "support/temp_dir.h"
 #include "util/stream/util_cachedfile.h"
 
 namespace {
 
 class CachedFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/util_cachedfile_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    path_ = dir_ + "/f";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { path_ = dir_ + "/f"; }
 
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-
-  std::string dir_;
+  TempDir tmp_{"util_cachedfile"};
+  std::string dir_ = tmp_.Dir();
   std::string path_;
   ScopedCapture capture_;
 };
@@ -78,7 +67,7 @@ TEST_F(CachedFileTest, BytesWrittenOneByOneReadBackAndReachTheFile) {
     file.Close();
     EXPECT_FALSE(file.IsValid());
   }
-  const std::string content = Get(path_);
+  const std::string content = GetFile(path_);
   ASSERT_EQ(content.size(), static_cast<size_t>(c_size));
   for (int i = 0; i < c_size; ++i) {
     ASSERT_EQ(static_cast<unsigned char>(content[i]), static_cast<unsigned char>(i * 7)) << i;
@@ -89,9 +78,9 @@ TEST_F(CachedFileTest, BytesWrittenOneByOneReadBackAndReachTheFile) {
 TEST_F(CachedFileTest, SyncWritesTheWindowToTheFile) {
   mrv_CUtilCachedFile file(capture_.Handler(), "", "", path_.c_str(), 0x27, -1);
   file.Write(5, reinterpret_cast<const unsigned char*>("hello"));
-  EXPECT_EQ(Get(path_), "");  // still in the window
+  EXPECT_EQ(GetFile(path_), "");  // still in the window
   file.Sync();
-  EXPECT_EQ(Get(path_), "hello");
+  EXPECT_EQ(GetFile(path_), "hello");
   EXPECT_TRUE(file.IsValid());
   EXPECT_TRUE(capture_.Reports().empty());
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/capture_eval.h"
+#include "support/temp_dir.h"
 #include "util/stream/util_destfile.h"
 
 namespace {
@@ -27,23 +28,10 @@ constexpr char c_codeRead[] = "util/stream/util_destfile.read";
 class DestFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/util_destfile_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
     path_ = dir_ + "/dest";
     temp_ = path_ + ".$$$";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  static void Put(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
   static void Write(mrv_CUtilStream& s, const std::string& text) {
     s.Write(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()));
   }
@@ -57,7 +45,8 @@ class DestFileTest : public testing::Test {
     return names;
   }
 
-  std::string dir_;
+  TempDir tmp_{"util_destfile"};
+  std::string dir_ = tmp_.Dir();
   std::string path_;
   std::string temp_;
   ScopedCapture capture_;
@@ -71,7 +60,7 @@ std::string Content(size_t n, char seed) {
 }
 
 TEST_F(DestFileTest, CloseReplacesTheDestinationOnlyThen) {
-  Put(path_, "old");
+  PutFile(path_, "old");
   mrv_CUtilDestFile dest(capture_.Handler(), "ctx", "", path_.c_str(), false, -1);
   EXPECT_EQ(dest.GetName(), path_.c_str());
   EXPECT_TRUE(dest.IsValid());
@@ -79,12 +68,12 @@ TEST_F(DestFileTest, CloseReplacesTheDestinationOnlyThen) {
   Write(dest, content);
   dest.Flush();
   EXPECT_EQ(dest.GetSize(), 20000);
-  EXPECT_EQ(Get(path_), "old");
-  EXPECT_EQ(Get(temp_), content);
+  EXPECT_EQ(GetFile(path_), "old");
+  EXPECT_EQ(GetFile(temp_), content);
   dest.Close();
   EXPECT_TRUE(dest.WasWritten());
   EXPECT_FALSE(dest.IsValid());
-  EXPECT_EQ(Get(path_), content);
+  EXPECT_EQ(GetFile(path_), content);
   EXPECT_EQ(Entries(), std::vector<std::string>({"dest"}));
   EXPECT_TRUE(capture_.Reports().empty());
 }
@@ -105,13 +94,13 @@ TEST_F(DestFileTest, WrittenStreamCanBeReadBackBeforeClose) {
   dest.Truncate();
   EXPECT_EQ(dest.WritePartial(1, reinterpret_cast<const unsigned char*>("!")), 1);
   dest.Close();
-  EXPECT_EQ(Get(path_), "hello!");
+  EXPECT_EQ(GetFile(path_), "hello!");
   EXPECT_TRUE(capture_.Reports().empty());
 }
 
 TEST_F(DestFileTest, EqualContentWithCompareFirstLeavesTheDestinationUntouched) {
   const std::string content = Content(10000, 'c');
-  Put(path_, content);
+  PutFile(path_, content);
   // An old time stamp, so that a rewrite would show.
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   std::filesystem::last_write_time(path_, old);
@@ -126,7 +115,7 @@ TEST_F(DestFileTest, EqualContentWithCompareFirstLeavesTheDestinationUntouched) 
   ASSERT_EQ(stat(path_.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(std::filesystem::last_write_time(path_), old);
-  EXPECT_EQ(Get(path_), content);
+  EXPECT_EQ(GetFile(path_), content);
   EXPECT_EQ(Entries(), std::vector<std::string>({"dest"}));
   EXPECT_TRUE(capture_.Reports().empty());
 }
@@ -146,12 +135,12 @@ TEST_F(DestFileTest, CompareFirstReplacesWhatDiffersOrIsMissing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(path_);
-    if (c.exists) Put(path_, c.old);
+    if (c.exists) PutFile(path_, c.old);
     mrv_CUtilDestFile dest(capture_.Handler(), "ctx", "", path_.c_str(), true, -1);
     Write(dest, content);
     dest.Close();
     EXPECT_TRUE(dest.WasWritten());
-    EXPECT_EQ(Get(path_), content);
+    EXPECT_EQ(GetFile(path_), content);
     EXPECT_EQ(Entries(), std::vector<std::string>({"dest"}));
   }
   // The failed opening of the missing destination is silent.
@@ -159,13 +148,13 @@ TEST_F(DestFileTest, CompareFirstReplacesWhatDiffersOrIsMissing) {
 }
 
 TEST_F(DestFileTest, DestroyOrAbortWithoutCloseLeaveTheDestination) {
-  Put(path_, "old");
+  PutFile(path_, "old");
   {
     mrv_CUtilDestFile dest(capture_.Handler(), "", "", path_.c_str(), false, -1);
     Write(dest, Content(100000, 'e'));
     EXPECT_TRUE(std::filesystem::exists(temp_));
   }
-  EXPECT_EQ(Get(path_), "old");
+  EXPECT_EQ(GetFile(path_), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>({"dest"}));
 
   mrv_CUtilDestFile dest(capture_.Handler(), "", "", path_.c_str(), false, -1);
@@ -174,7 +163,7 @@ TEST_F(DestFileTest, DestroyOrAbortWithoutCloseLeaveTheDestination) {
   EXPECT_FALSE(dest.IsValid());
   dest.Close();
   EXPECT_FALSE(dest.WasWritten());
-  EXPECT_EQ(Get(path_), "old");
+  EXPECT_EQ(GetFile(path_), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>({"dest"}));
   EXPECT_TRUE(capture_.Reports().empty());
 }
@@ -187,8 +176,8 @@ TEST_F(DestFileTest, OpenAgainFinishesTheFormerDestination) {
   EXPECT_FALSE(dest.WasWritten());  // reset for the new destination
   Write(dest, "second");
   dest.Close();
-  EXPECT_EQ(Get(path_), "first");
-  EXPECT_EQ(Get(other), "second");
+  EXPECT_EQ(GetFile(path_), "first");
+  EXPECT_EQ(GetFile(other), "second");
 }
 
 TEST_F(DestFileTest, EmptyPathMakesNoFileAndReadReports) {
@@ -250,7 +239,7 @@ TEST_F(DestFileTest, FailedWriteLeavesTheDestinationAndNoTemporaryFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedCapture capture;
-    Put(path_, old);
+    PutFile(path_, old);
     {
       const DiskFull full(c.limit);
       mrv_CUtilDestFile dest(capture.Handler(), "ctx", "", path_.c_str(), false, -1);
@@ -258,7 +247,7 @@ TEST_F(DestFileTest, FailedWriteLeavesTheDestinationAndNoTemporaryFile) {
       dest.Close();
       EXPECT_FALSE(dest.WasWritten());
     }
-    EXPECT_EQ(Get(path_), old);
+    EXPECT_EQ(GetFile(path_), old);
     EXPECT_EQ(Entries(), std::vector<std::string>({"dest"}));
     ASSERT_EQ(capture.Reports().size(), 1u);
     EXPECT_EQ(capture.Reports()[0].Code(), "util/stream/util_file.os28");
@@ -270,7 +259,7 @@ TEST_F(DestFileTest, FailedWriteLeavesTheDestinationAndNoTemporaryFile) {
 TEST_F(DestFileTest, FailedMoveLeavesNoTemporaryFile) {
   // A folder in the destination's place cannot be replaced by a file.
   std::filesystem::create_directory(path_);
-  Put(path_ + "/inside", "x");
+  PutFile(path_ + "/inside", "x");
   mrv_CUtilDestFile dest(capture_.Handler(), "ctx", "", path_.c_str(), false, -1);
   Write(dest, "new");
   dest.Close();
@@ -278,7 +267,7 @@ TEST_F(DestFileTest, FailedMoveLeavesNoTemporaryFile) {
   ASSERT_EQ(capture_.Reports().size(), 1u);
   EXPECT_EQ(capture_.Reports()[0].Code(), "util/os/util_filesystem.os" + std::to_string(EISDIR));
   EXPECT_EQ(Entries(), std::vector<std::string>({"dest"}));
-  EXPECT_EQ(Get(path_ + "/inside"), "x");
+  EXPECT_EQ(GetFile(path_ + "/inside"), "x");
 }
 
 int64_t SizeOf(const std::string& path) {
@@ -290,7 +279,7 @@ int64_t SizeOf(const std::string& path) {
 // file, byte for byte.
 TEST_F(DestFileTest, WriterKilledWhileWritingLeavesTheOldDestination) {
   const std::string old = Content(300000, 'k');
-  Put(path_, old);
+  PutFile(path_, old);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -325,7 +314,7 @@ TEST_F(DestFileTest, WriterKilledWhileWritingLeavesTheOldDestination) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
   EXPECT_GE(SizeOf(temp_), 4 << 20);
-  EXPECT_EQ(Get(path_), old);
+  EXPECT_EQ(GetFile(path_), old);
 }
 
 }  // namespace

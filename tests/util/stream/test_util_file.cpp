@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/capture_eval.h"
+#include "support/temp_dir.h"
 #include "util/stream/util_file.h"
 
 namespace {
@@ -21,25 +22,10 @@ constexpr char c_codeReadEof[] = "util/stream/util_file.read_eof";
 
 class FileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/util_file_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Path(const char* name) const { return dir_ + "/" + name; }
-  static void Put(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
 
-  std::string dir_;
+  TempDir tmp_{"util_file"};
+  std::string dir_ = tmp_.Dir();
   ScopedCapture capture_;
 };
 
@@ -90,7 +76,7 @@ TEST_F(FileTest, OpenModesUsedByTheLibraryHaveTheirEffects) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.exists ? " existing" : " missing"));
     const std::string path = Path("f");
     std::filesystem::remove(path);
-    if (c.exists) Put(path, "abc");
+    if (c.exists) PutFile(path, "abc");
     mrv_CUtilFile file;
     EXPECT_EQ(file.Open(capture_.Handler(), "ctx", "", path.c_str(), c.mode), c.result);
     EXPECT_EQ(file.IsValid(), c.result == 0);
@@ -100,7 +86,7 @@ TEST_F(FileTest, OpenModesUsedByTheLibraryHaveTheirEffects) {
     file.Close();
     EXPECT_TRUE(capture_.Reports().empty());
     if (c.after) {
-      EXPECT_EQ(Get(path), c.after);
+      EXPECT_EQ(GetFile(path), c.after);
     } else {
       EXPECT_FALSE(std::filesystem::exists(path));
     }
@@ -144,7 +130,7 @@ TEST_F(FileTest, AccessDeniedIsKindTwo) {
   if (geteuid() == 0) {
     path = "/proc/sys/kernel/ostype";
   } else {
-    Put(path, "x");
+    PutFile(path, "x");
     std::filesystem::permissions(path, std::filesystem::perms::none);
   }
   if (access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "no file refuses writing here";
@@ -209,7 +195,7 @@ TEST_F(FileTest, ReadWriteAndPositions) {
   EXPECT_TRUE(file.IsValid());
   file.Close();
   EXPECT_TRUE(capture_.Reports().empty());
-  EXPECT_EQ(Get(path), std::string("\1\2\3\4\5\6\7"));
+  EXPECT_EQ(GetFile(path), std::string("\1\2\3\4\5\6\7"));
 }
 
 TEST_F(FileTest, OpenAgainClosesTheFormerFile) {
@@ -219,13 +205,13 @@ TEST_F(FileTest, OpenAgainClosesTheFormerFile) {
   file.Write(1, reinterpret_cast<const unsigned char*>("b"));
   EXPECT_EQ(file.GetPath(), Path("b").c_str());
   file.Close();
-  EXPECT_EQ(Get(Path("a")), "a");
-  EXPECT_EQ(Get(Path("b")), "b");
+  EXPECT_EQ(GetFile(Path("a")), "a");
+  EXPECT_EQ(GetFile(Path("b")), "b");
 }
 
 TEST_F(FileTest, ShortReadDeliversZerosReportsOnceAndCloses) {
   const std::string path = Path("f");
-  Put(path, std::string(100, 'x'));
+  PutFile(path, std::string(100, 'x'));
   mrv_CUtilFile file(capture_.Handler(), "ctx", "", path.c_str(), 0x4A);
   file.SetPos(40);
   Bytes got(100, 0xEE);
@@ -290,7 +276,7 @@ TEST_F(FileTest, AnyOsErrorIsReportedOnceAndClosesTheFile) {
     SCOPED_TRACE(c.what);
     ScopedCapture capture;
     const std::string path = Path("f");
-    Put(path, "abc");
+    PutFile(path, "abc");
     mrv_CUtilFile file(capture.Handler(), "ctx", "", path.c_str(), c.mode);
     ASSERT_TRUE(file.IsValid());
     c.fail(file);
@@ -314,13 +300,13 @@ TEST_F(FileTest, AnyOsErrorIsReportedOnceAndClosesTheFile) {
     file.Sync();
     file.Close();
     EXPECT_EQ(capture.Reports().size(), 1u);
-    EXPECT_EQ(Get(path), "abc");
+    EXPECT_EQ(GetFile(path), "abc");
   }
 }
 
 TEST_F(FileTest, OsErrorWithoutHandlerIsThrown) {
   const std::string path = Path("f");
-  Put(path, "abc");
+  PutFile(path, "abc");
   mrv_CUtilFile file(nullptr, "ctx", "", path.c_str(), 0x4A);
   EXPECT_THROW(file.Write(1, reinterpret_cast<const unsigned char*>("z")), mrv_CUtilMsg);
   EXPECT_FALSE(file.IsValid());

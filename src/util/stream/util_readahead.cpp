@@ -1,0 +1,34 @@
+#include "util/stream/util_readahead.h"
+
+#include <typeinfo>
+
+#include "util/stream/util_aheadstream.h"
+#include "util/stream/util_cachedfile.h"
+#include "util/stream/util_file.h"
+#include "util/stream/util_givenstream.h"
+#include "util/stream/util_memstream.h"
+#include "util/stream/util_streamcache.h"
+
+namespace {
+
+// Exact types: a derived stream may read or seek in its own way.
+bool HasKnownPos(mrv_CUtilStream* stream) {
+  const std::type_info& type = typeid(*stream);
+  return type == typeid(mrv_CUtilMemStream) || type == typeid(mrv_CUtilGivenStream) ||
+         type == typeid(mrv_CUtilStreamCache) || type == typeid(mrv_CUtilCachedFile) ||
+         type == typeid(mrv_CUtilFile);
+}
+
+}  // namespace
+
+mrv_CUtilStream* mrv_UtilReadAheadGiveBackOf(mrv_CUtilStream* stream, int blockSize) {
+  if (stream == nullptr) return nullptr;
+  if (HasKnownPos(stream)) return stream;
+  if (typeid(*stream) != typeid(mrv_CUtilAheadStream)) return nullptr;
+  auto* const ahead = static_cast<mrv_CUtilAheadStream*>(stream);
+  mrv_CUtilStream* const child = ahead->GetChild();
+  int pending = 0;
+  const unsigned char* data = nullptr;
+  ahead->QueryAhead(pending, data, 0);
+  return child != nullptr && HasKnownPos(child) && pending <= blockSize ? child : nullptr;
+}
