@@ -10,6 +10,7 @@
 
 #include "support/capture_eval.h"
 #include "support/counted.h"
+#include "support/snk_bytes.h"
 #include "util/snake/util_snk_binary.h"
 #include "util/snake/util_snk_binaryseq.h"
 #include "util/snake/util_snk_work.h"
@@ -19,25 +20,10 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using W = mrv_CUtilSnkWork;
 using ChunkPtr = mrv_CUtilPtr<mrv_CUtilSnkChunk>;
 
 constexpr char c_code[] = "util/snake/util_snk_binary.";
-
-Bytes DataOf(mrv_CUtilMemStream* s) { return Bytes(s->GetData(), s->GetData() + s->GetDataSize()); }
-
-Bytes Masked(const char* text) {
-  mrv_CUtilPtr<mrv_CUtilMemStream> s = new mrv_CUtilMemStream(nullptr, "", "m");
-  mrv_CUtilSnkBinaryUtil::WriteStr(s, text);
-  return DataOf(s);
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 Bytes Header(const char* version = "4") {
   std::string text = std::string("morvane_snake_binary") + '\0' + version + '\0';

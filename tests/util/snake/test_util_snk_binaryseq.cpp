@@ -9,6 +9,7 @@
 
 #include "support/capture_eval.h"
 #include "support/counted.h"
+#include "support/snk_bytes.h"
 #include "util/snake/util_snk_binary.h"
 #include "util/snake/util_snk_binaryseq.h"
 #include "util/snake/util_snk_work.h"
@@ -16,26 +17,10 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using W = mrv_CUtilSnkWork;
 
 constexpr char c_codeUsage[] = "util/snake/util_snk_binaryseq.writeusage";
 constexpr char c_codeNotFinite[] = "util/snake/util_snk_binaryseq.float_not_finite";
-
-Bytes DataOf(mrv_CUtilMemStream* s) { return Bytes(s->GetData(), s->GetData() + s->GetDataSize()); }
-
-// The masked form of text, as the format stores a new string.
-Bytes Masked(const char* text) {
-  mrv_CUtilPtr<mrv_CUtilMemStream> s = new mrv_CUtilMemStream(nullptr, "", "m");
-  mrv_CUtilSnkBinaryUtil::WriteStr(s, text);
-  return DataOf(s);
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 const Bytes c_head = [] {
   const std::string text = std::string("morvane_snake_binary") + '\0' + "4" + '\0';
