@@ -6,6 +6,7 @@
 #include "util/base/util_msg.h"
 #include "util/base/util_msgutil.h"
 #include "util/base/util_strbuf.h"
+#include "util/base/util_strutil.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_destfile.h"
 #include "util/stream/util_unicodestream.h"
@@ -22,12 +23,6 @@ constexpr char c_codeNotWritten[] = "tools/snk/snk_commands.not_written";
 constexpr char c_templNotWritten[] = "Did not write \"[1]\" because of errors.";
 
 constexpr int c_destCacheSize = 1 << 16;
-
-mrv_CUtilStr DecimalOf(int64_t value) {
-  mrv_CUtilStrBuf buf;
-  buf.AppendInt64s(value);
-  return buf;
-}
 
 // A note goes to the log through the evaluator, and its text to standard
 // output where the command shows notes.
@@ -95,7 +90,8 @@ int SnkCheck(const SnkContext& ctx) {
     if (ctx.StdIo->GetErrorCnt() != errorsBefore) ++failed;
   }
   Note(ctx, mrv_CUtilMsg(c_codeChecked, c_templChecked,
-                         {c_snkInfo, DecimalOf(ctx.Args.GetCnt()), DecimalOf(failed)}));
+                         {c_snkInfo, mrv_CUtilStrUtil::StrOfInt64s(ctx.Args.GetCnt()),
+                          mrv_CUtilStrUtil::StrOfInt64s(failed)}));
   return failed ? c_snkExitErrors : c_snkExitOk;
 }
 
@@ -134,15 +130,15 @@ int SnkStat(const SnkContext& ctx) {
 
   PrintLine("File", path);
   PrintLine("Format", format ? mrv_CUtilSnkWork::GetSnkFormatStr(format) : "(none, empty)");
-  PrintLine("Chunks", DecimalOf(stat.ChunkCnt));
-  PrintLine("Fields", DecimalOf(stat.FieldCnt));
-  PrintLine("Integers", DecimalOf(stat.IntCnt));
-  PrintLine("Floats", DecimalOf(stat.FloatCnt));
-  PrintLine("Strings", DecimalOf(stat.StrCnt));
-  PrintLine("Depth", DecimalOf(stat.Depth));
-  PrintLine("Binary size", DecimalOf(binarySize));
+  PrintLine("Chunks", mrv_CUtilStrUtil::StrOfInt64s(stat.ChunkCnt));
+  PrintLine("Fields", mrv_CUtilStrUtil::StrOfInt64s(stat.FieldCnt));
+  PrintLine("Integers", mrv_CUtilStrUtil::StrOfInt64s(stat.IntCnt));
+  PrintLine("Floats", mrv_CUtilStrUtil::StrOfInt64s(stat.FloatCnt));
+  PrintLine("Strings", mrv_CUtilStrUtil::StrOfInt64s(stat.StrCnt));
+  PrintLine("Depth", mrv_CUtilStrUtil::StrOfInt64s(stat.Depth));
+  PrintLine("Binary size", mrv_CUtilStrUtil::StrOfInt64s(binarySize));
   PrintLine(mrv_CUtilStr("Text size (") + mrv_CUtilSnkWork::GetSnkFormatStr(textFormat) + ")",
-            DecimalOf(textSize));
+            mrv_CUtilStrUtil::StrOfInt64s(textSize));
   mrv_SysStdOutFlush();
   return c_snkExitOk;
 }

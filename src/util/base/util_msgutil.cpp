@@ -1,6 +1,6 @@
 #include "util/base/util_msgutil.h"
 
-#include "util/base/util_strbuf.h"
+#include "util/base/util_strutil.h"
 #include "util/base/util_systext.h"
 
 namespace {
@@ -18,9 +18,7 @@ mrv_CUtilMsg mrv_UtilMsgOfSysError(const char* codePrefix, const char* templ,
                                    const mrv_CUtilStr& ctxInfo, const mrv_CUtilStr& path, int code,
                                    char* sysText) {
   const mrv_CUtilStr text = mrv_UtilTakeSysText(sysText);
-  mrv_CUtilStrBuf codeText;
-  codeText.AppendInt(code);
-  const mrv_CUtilStr number = codeText;
+  const mrv_CUtilStr number = mrv_CUtilStrUtil::StrOfInt(code);
   const mrv_CUtilStr msgCode = mrv_CUtilStr(codePrefix) + number;
   return mrv_CUtilMsg(msgCode.GetChars(), templ, {ctxInfo, path, number, text});
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "util/base/util_config.h"
 #include "util/base/util_msg.h"
 #include "util/base/util_msghandler.h"
@@ -86,3 +89,10 @@ MRV_UTIL_API void mrv_UtilSnkErrorOrThrow(mrv_CUtilMsgHandler* handler,
                                           const mrv_CUtilSnkError& error);
 // Snake notes are reported only when there is a handler, and never thrown.
 MRV_UTIL_API void mrv_UtilSnkNote(mrv_CUtilMsgHandler* handler, const mrv_CUtilMsg& note);
+
+// Snake holds finite floats only: a value whose exponent bits are all set
+// (an infinity or a NaN) is refused by the writers.
+inline bool mrv_UtilSnkIsFinite(float value) {
+  constexpr uint32_t c_exponent = 0x7f800000;
+  return (std::bit_cast<uint32_t>(value) & c_exponent) != c_exponent;
+}

@@ -1,7 +1,6 @@
 #include "util/snake/util_snk_binaryseq.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "util/snake/util_snk_binary.h"
@@ -41,12 +40,6 @@ uint32_t HashOf(const char* text, int len) {
   uint32_t hash = 2166136261u;
   for (int i = 0; i < len; ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
   return hash;
-}
-
-// Infinity or NaN.
-bool IsNonFinite(float value) {
-  constexpr uint32_t c_exponent = 0x7f800000;
-  return (std::bit_cast<uint32_t>(value) & c_exponent) == c_exponent;
 }
 
 }  // namespace
@@ -117,7 +110,7 @@ void mrv_CUtilSnkBinaryWriteSeq::WriteFloat(float value) {
       IsRefused(cnt[c_kindChunk] > 0, "float_after_chunk")) {
     return;
   }
-  if (IsNonFinite(value)) {
+  if (!mrv_UtilSnkIsFinite(value)) {
     mrv_UtilSnkErrorOrThrow(
         m_handler, mrv_CUtilSnkError(c_codeFloatNotFinite, c_templFloatNotFinite, {m_info}));
     return;

@@ -1,6 +1,5 @@
 #include "util/snake/util_snk_seqdata.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace {
@@ -31,12 +30,6 @@ constexpr char c_templNoMoreChunk[] = "No more chunk. ";
 mrv_CUtilSnkField* FieldOrEmpty(mrv_CUtilSnkField* field) {
   static mrv_CUtilSnkField s_empty;
   return field ? field : &s_empty;
-}
-
-// Infinity or NaN.
-bool IsNonFinite(float value) {
-  constexpr uint32_t c_exponent = 0x7f800000;
-  return (std::bit_cast<uint32_t>(value) & c_exponent) == c_exponent;
 }
 
 }  // namespace
@@ -233,7 +226,7 @@ void mrv_CUtilSnkSeqWriteData::WriteFloat(float value) {
     UsageError("WriteFloat:no_field");
     return;
   }
-  if (IsNonFinite(value)) {
+  if (!mrv_UtilSnkIsFinite(value)) {
     InfiniteError();
     value = 0.0f;
   }

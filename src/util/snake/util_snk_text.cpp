@@ -42,12 +42,6 @@ mrv_CUtilSnkTextWriteParam WithDefaults(const mrv_CUtilSnkTextWriteParam& param)
   return full;
 }
 
-bool IsFinite(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return (bits & 0x7F800000u) != 0x7F800000u;
-}
-
 // A printable ASCII character that stands for itself in a string, in every
 // format.
 constexpr bool IsPlainStrAscii(unsigned char byte) {
@@ -83,7 +77,7 @@ void AdvanceOver(mrv_CUtilTextStreamPos& pos, const char* text, int len) {
 
 // Values and line breaks are short: up to 16 bytes move in two overlapping
 // fixed-size copies, with no call and no byte outside the range touched.
-inline void CopyBytes(char* dest, const char* src, int len) {
+inline void CopyShort(char* dest, const char* src, int len) {
   if (len >= 8 && len <= 16) {
     std::memcpy(dest, src, 8);
     std::memcpy(dest + len - 8, src + len - 8, 8);
@@ -223,7 +217,7 @@ void mrv_CUtilSnkTextWrite::WriteName(const mrv_CUtilStr& name) {
 }
 
 void mrv_CUtilSnkTextWrite::WriteFloat(float value, int indent) {
-  if (!IsFinite(value)) {
+  if (!mrv_UtilSnkIsFinite(value)) {
     FlushOut();  // what was written so far reaches the stream before a throw
     mrv_UtilSnkErrorOrThrow(m_handler,
                             mrv_CUtilSnkError(c_codeFloatNotFinite, c_templFloatNotFinite,
@@ -432,7 +426,7 @@ void mrv_CUtilSnkTextWrite::EmitUtf8(const char* text, int len) {
 
 void mrv_CUtilSnkTextWrite::Stage(const char* bytes, int len) {
   if (len > c_outSize - m_outLen) return StageLong(bytes, len);
-  CopyBytes(m_out + m_outLen, bytes, len);
+  CopyShort(m_out + m_outLen, bytes, len);
   m_outLen += len;
 }
 
