@@ -1,6 +1,7 @@
 #include "util/base/util_str.h"
 
 #include "sys/sys_alloc.h"
+#include "util/base/util_arena.h"
 #include "util/base/util_strbuf.h"
 #include "util/base/util_strdetail.h"
 
@@ -53,13 +54,35 @@ mrv_CUtilStrEntry* mrv_CUtilStrEntry::Alloc(int refCount, int len) {
   return entry;
 }
 
-void mrv_CUtilStrEntry::Free(mrv_CUtilStrEntry* entry) { mrv_SysFreeFunc(entry); }
+void mrv_CUtilStrEntry::Free(mrv_CUtilStrEntry* entry) {
+  if (entry->IsInArena()) {
+    (*(reinterpret_cast<mrv_detail::CArena**>(entry) - 1))->Release();
+  } else {
+    mrv_SysFreeFunc(entry);
+  }
+}
 
 mrv_CUtilStrEntry* mrv_CUtilStrEntry::AllocCopy(int len, const char* chars) {
   mrv_CUtilStrEntry* entry = Alloc(1, len);
   char* dst = GetChars(entry);
   std::memcpy(dst, chars, len);
   dst[len] = 0;
+  return entry;
+}
+
+mrv_CUtilStrEntry* mrv_CUtilStrEntry::AllocCopyIn(mrv_detail::CArena* arena, int len,
+                                                  const char* chars) {
+  if (len < 1 || len > c_maxLen) mrv_SysBadAlloc();
+  auto** head = static_cast<mrv_detail::CArena**>(
+      arena->Take(sizeof(mrv_detail::CArena*) + sizeof(mrv_CUtilStrEntry) + len + 1, 8));
+  *head = arena;
+  auto* entry = reinterpret_cast<mrv_CUtilStrEntry*>(head + 1);
+  entry->m_refCnt = 1;
+  entry->m_len = len | c_arenaBit;
+  char* dst = GetChars(entry);
+  std::memcpy(dst, chars, len);
+  dst[len] = 0;
+  arena->AddRef();
   return entry;
 }
 
@@ -160,12 +183,14 @@ mrv_CUtilStr mrv_CUtilStr::operator+(const mrv_CUtilStr& other) const {
 }
 
 mrv_CUtilStr mrv_CUtilStr::GetDetached() const {
-  return mrv_CUtilStr(m_entry ? mrv_CUtilStrEntry::AllocCopy(m_entry->m_len, GetChars()) : nullptr);
+  return mrv_CUtilStr(m_entry ? mrv_CUtilStrEntry::AllocCopy(GetLen(), GetChars()) : nullptr);
 }
 
+// An entry in an arena is shared with the arena's other objects, whose
+// count another thread must not touch.
 void mrv_CUtilStr::Detach() {
-  if (m_entry == nullptr || m_entry->m_refCnt < 2) return;
-  mrv_CUtilStrEntry* copy = mrv_CUtilStrEntry::AllocCopy(m_entry->m_len, GetChars());
-  --m_entry->m_refCnt;
+  if (m_entry == nullptr || (m_entry->m_refCnt < 2 && !m_entry->IsInArena())) return;
+  mrv_CUtilStrEntry* copy = mrv_CUtilStrEntry::AllocCopy(GetLen(), GetChars());
+  mrv_CUtilStrEntry::RefRelease(m_entry);
   m_entry = copy;
 }

@@ -5,16 +5,24 @@
 #include "util/base/util_config.h"
 
 class mrv_CUtilStrBuf;
+namespace mrv_detail {
+class CArena;
+}
 
 // One heap block holding a counted, immutable text: an 8-byte header (count,
 // length) followed by the characters and a NUL, in exactly length + 9 bytes
 // from mrv_SysMallocFunc. The length is 1 .. 0x0FFFFFFE; the empty text never
-// has an entry.
+// has an entry. An entry made in a document's arena (AllocIn) has the arena's
+// address in the 8 bytes before it and c_arenaBit set in m_len.
 struct MRV_UTIL_API mrv_CUtilStrEntry {
   int m_refCnt;
-  int m_len;
+  int m_len;  // read it through GetLen
 
   static constexpr int c_maxLen = 0x0FFFFFFE;
+  static constexpr int c_arenaBit = 0x40000000;
+
+  int GetLen() const { return m_len & ~c_arenaBit; }
+  bool IsInArena() const { return (m_len & c_arenaBit) != 0; }
 
   // Checks the length (an impossible one calls mrv_SysBadAllocFunc, which
   // does not return); the caller fills the characters and the terminator.
@@ -27,6 +35,8 @@ struct MRV_UTIL_API mrv_CUtilStrEntry {
   }
   // A new entry of count 1 holding a copy of len characters (len >= 1).
   static mrv_CUtilStrEntry* AllocCopy(int len, const char* chars);
+  // The same in arena, which counts the entry as one of its objects.
+  static mrv_CUtilStrEntry* AllocCopyIn(mrv_detail::CArena* arena, int len, const char* chars);
 };
 static_assert(sizeof(mrv_CUtilStrEntry) == 8);
 
@@ -71,7 +81,7 @@ class MRV_UTIL_API mrv_CUtilStr {
   static mrv_CUtilStr ByChar(char ch);
 
   bool IsEmpty() const { return m_entry == nullptr; }
-  int GetLen() const { return m_entry ? m_entry->m_len : 0; }
+  int GetLen() const { return m_entry ? m_entry->GetLen() : 0; }
   const char* GetChars() const { return m_entry ? mrv_CUtilStrEntry::GetChars(m_entry) : ""; }
   // The entry itself (null when empty), for code that counts or shares it.
   mrv_CUtilStrEntry* GetEntry() const { return m_entry; }

@@ -41,6 +41,8 @@ struct MRV_UTIL_API mrv_CUtilStaticArrayOutOfRange : mrv_CUtilMsg {
 
 namespace mrv_detail {
 
+struct ArrayAccess;
+
 // A count beyond the int range is an impossible size, like any other.
 inline int ArrayCheckedCnt(int64_t cnt) {
   if (cnt > INT_MAX) mrv_SysBadAlloc();
@@ -70,7 +72,18 @@ class ArrayStore {
     }
     return *this;
   }
-  ~ArrayStore() { Free(m_items, m_alloc); }
+  ~ArrayStore() { Free(m_items, m_allocBits); }
+
+  int GetAlloc() const { return m_allocBits & INT_MAX; }
+  // Takes over cnt constructed elements in storage that someone else owns
+  // (a document's arena): the array destroys them but never frees the
+  // storage, and moves to storage of its own when it grows. The array is
+  // empty and has no storage.
+  void Adopt(T* items, int cnt) {
+    m_items = items;
+    m_cnt = cnt;
+    m_allocBits = cnt | c_foreignBit;
+  }
 
   bool IsValidIdx(int i) const { return static_cast<unsigned>(i) < static_cast<unsigned>(m_cnt); }
   bool IsValidPos(int i) const { return static_cast<unsigned>(i) <= static_cast<unsigned>(m_cnt); }
@@ -92,12 +105,12 @@ class ArrayStore {
   // touching the objects.
   void SetAlloc(int n) {
     n = std::max(n, m_cnt);
-    if (n != m_alloc) Rebuild(n);
+    if (n != GetAlloc()) Rebuild(n);
   }
   // The growth rule: at least double, at least the need, at least the floor.
   void GrowFor(int need) {
-    if (need <= m_alloc) return;
-    const int doubled = static_cast<int>(std::min<int64_t>(2 * int64_t{m_alloc}, INT_MAX));
+    if (need <= GetAlloc()) return;
+    const int doubled = static_cast<int>(std::min<int64_t>(2 * int64_t{GetAlloc()}, INT_MAX));
     SetAlloc(std::max({doubled, need, t_minGrowAlloc}));
   }
   void SetCnt(int n) {
@@ -115,10 +128,10 @@ class ArrayStore {
   }
   void Reset() {
     T* items = m_items;
-    const int alloc = m_alloc;
+    const int allocBits = m_allocBits;
     m_items = nullptr;
-    m_alloc = m_cnt = 0;
-    Free(items, alloc);
+    m_allocBits = m_cnt = 0;
+    Free(items, allocBits);
   }
 
   // Lengthens the array first, so only a negative index fails.
@@ -181,11 +194,15 @@ class ArrayStore {
   }
 
   T* m_items = nullptr;
-  int m_alloc = 0;
   int m_cnt = 0;
 
  private:
-  // n <= m_alloc. The count changes first, then the dropped slots let go.
+  static constexpr int c_foreignBit = INT_MIN;
+
+  // The capacity, and c_foreignBit for adopted storage.
+  int m_allocBits = 0;
+
+  // n <= GetAlloc(). The count changes first, then the dropped slots let go.
   void SetCntInAlloc(int n) {
     const int old = m_cnt;
     m_cnt = n;
@@ -202,15 +219,15 @@ class ArrayStore {
       for (int i = m_cnt; i < alloc; ++i) new (items + i) T();
     }
     T* old = m_items;
-    const int oldAlloc = m_alloc;
+    const int oldAllocBits = m_allocBits;
     m_items = items;
-    m_alloc = alloc;
-    Free(old, oldAlloc);
+    m_allocBits = alloc;
+    Free(old, oldAllocBits);
   }
-  static void Free(T* items, int alloc) {
+  static void Free(T* items, int allocBits) {
     if (!items) return;
-    for (int i = 0; i < alloc; ++i) items[i].~T();
-    mrv_SysDeleteArrayFunc(items);
+    for (int i = 0; i < (allocBits & INT_MAX); ++i) items[i].~T();
+    if (allocBits >= 0) mrv_SysDeleteArrayFunc(items);
   }
 };
 
@@ -229,7 +246,7 @@ class MRV_UTIL_API mrv_CUtilPtrArrayBase {
 
   int GetCnt() const { return m_store.m_cnt; }
   int GetCntInt() const { return m_store.m_cnt; }
-  int GetAlloc() const { return m_store.m_alloc; }
+  int GetAlloc() const { return m_store.GetAlloc(); }
   bool IsEmpty() const { return m_store.m_cnt == 0; }
   bool IsValidIdx(int i) const { return m_store.IsValidIdx(i); }
   // One past the end is a valid insertion position.
@@ -271,7 +288,7 @@ class MRV_UTIL_API mrv_CUtilPtrArrayBase {
   void InsertAtArray(int pos, mrv_CUtilPtrArrayBase& other);
   void InsertBack(mrv_CUtilPtrBase* p) {
     // Inline while there is room, the common case; growing is out of line.
-    if (m_store.m_cnt < m_store.m_alloc) {
+    if (m_store.m_cnt < m_store.GetAlloc()) {
       m_store.m_items[m_store.m_cnt++] = p;
     } else {
       InsertBackGrow(p);
@@ -285,6 +302,7 @@ class MRV_UTIL_API mrv_CUtilPtrArrayBase {
   mrv_CUtilPtrBase* BypassPopBack();
 
  private:
+  friend struct mrv_detail::ArrayAccess;
   void InsertBackGrow(mrv_CUtilPtrBase* p);
 
   mrv_detail::ArrayStore<mrv_CUtilPtr<mrv_CUtilPtrBase>, 4> m_store;
@@ -336,7 +354,7 @@ template <class T>
 class mrv_CUtilArray {
  public:
   int GetCnt() const { return m_store.m_cnt; }
-  int GetAlloc() const { return m_store.m_alloc; }
+  int GetAlloc() const { return m_store.GetAlloc(); }
   bool IsEmpty() const { return m_store.m_cnt == 0; }
   bool IsValidIdx(int i) const { return m_store.IsValidIdx(i); }
   bool IsValidPos(int i) const { return m_store.IsValidPos(i); }
@@ -400,5 +418,23 @@ class mrv_CUtilArray {
   }
 
  private:
+  friend struct mrv_detail::ArrayAccess;
   mrv_detail::ArrayStore<T, 0> m_store;
 };
+
+namespace mrv_detail {
+
+// Internal: gives an empty array storage that it does not own (see
+// ArrayStore::Adopt).
+struct ArrayAccess {
+  using PtrSlot = mrv_CUtilPtr<mrv_CUtilPtrBase>;
+  template <class T>
+  static void Adopt(mrv_CUtilArray<T>& array, T* items, int cnt) {
+    array.m_store.Adopt(items, cnt);
+  }
+  static void Adopt(mrv_CUtilPtrArrayBase& array, PtrSlot* items, int cnt) {
+    array.m_store.Adopt(items, cnt);
+  }
+};
+
+}  // namespace mrv_detail

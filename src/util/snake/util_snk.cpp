@@ -1,6 +1,22 @@
 #include "util/snake/util_snk.h"
 
+#include "util/base/util_arena.h"
 #include "util/base/util_msgutil.h"
+
+static_assert(sizeof(mrv_CUtilSnkNodeBase) == sizeof(mrv_CUtilPtrBase),
+              "the arena distance fills the tail padding of the counted base");
+
+mrv_CUtilSnkNodeBase::~mrv_CUtilSnkNodeBase() = default;
+
+void mrv_CUtilSnkNodeBase::RefCntGotDownToZero() {
+  if (m_arenaDist == 0) {
+    delete this;
+    return;
+  }
+  mrv_detail::CArena* arena = mrv_detail::CArena::OfObject(this, m_arenaDist);
+  this->~mrv_CUtilSnkNodeBase();
+  arena->Release();
+}
 
 mrv_CUtilSnkChunk::~mrv_CUtilSnkChunk() = default;
 

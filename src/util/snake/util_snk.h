@@ -22,9 +22,40 @@
 // Info is the node's position text for messages: where the reader found it
 // ("path|line,col"), or the path form "root|@3[1].0" (field 3 of the root,
 // its second chunk, field 0 of that), or empty.
+//
+// A reader makes the nodes of a document, their arrays and their position
+// texts in one arena, which is freed when the last of them has gone: a node
+// or an Info text kept from a dropped tree keeps that storage. A copy
+// (CreateChunkCopy) of a part stands on its own.
 struct mrv_CUtilSnkField;
 
-struct MRV_UTIL_API mrv_CUtilSnkChunk : mrv_CUtilPtrBase {
+namespace mrv_detail {
+class SnkTreeBuild;
+}
+
+// What both node types share: the count, and for a node made in a
+// document's arena the way back to that arena. A copy is a node of its own
+// on the heap.
+struct MRV_UTIL_API mrv_CUtilSnkNodeBase : mrv_CUtilPtrBase {
+ protected:
+  mrv_CUtilSnkNodeBase() = default;
+  mrv_CUtilSnkNodeBase(const mrv_CUtilSnkNodeBase&) : mrv_CUtilPtrBase() {}
+  mrv_CUtilSnkNodeBase& operator=(const mrv_CUtilSnkNodeBase&) { return *this; }
+  ~mrv_CUtilSnkNodeBase() override;
+
+  // Deletes a node on the heap; destroys one in an arena and tells the
+  // arena.
+  void RefCntGotDownToZero() override;
+
+ private:
+  friend class mrv_detail::SnkTreeBuild;
+
+  // In 8-byte units, back to the head of the arena block that holds the
+  // node; 0 on the heap. It fills the base's tail padding.
+  uint32_t m_arenaDist = 0;
+};
+
+struct MRV_UTIL_API mrv_CUtilSnkChunk : mrv_CUtilSnkNodeBase {
   mrv_CUtilSnkChunk() = default;
   // Member-wise: the fields are shared, not duplicated.
   mrv_CUtilSnkChunk(const mrv_CUtilSnkChunk&) = default;
@@ -39,7 +70,7 @@ struct MRV_UTIL_API mrv_CUtilSnkChunk : mrv_CUtilPtrBase {
   mrv_CUtilPtrArray<mrv_CUtilSnkField> FieldArray;
 };
 
-struct MRV_UTIL_API mrv_CUtilSnkField : mrv_CUtilPtrBase {
+struct MRV_UTIL_API mrv_CUtilSnkField : mrv_CUtilSnkNodeBase {
   mrv_CUtilSnkField() = default;
   // Member-wise: the values are copied, the sub-chunks shared.
   mrv_CUtilSnkField(const mrv_CUtilSnkField&) = default;

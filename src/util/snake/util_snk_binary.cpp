@@ -523,42 +523,48 @@ bool mrv_CUtilSnkBinarySeqRead::ReadMaskedBuf() {
 // virtual interface; only the values that stand whole in the block are
 // taken without the per-value checks, which cannot fail for them.
 
-int mrv_CUtilSnkBinarySeqRead::GetBoundCnt(int n, int minBytes) {
-  if (m_blockCap == 0) return 0;
-  const int64_t rest = GetBlockRest() + std::max<int64_t>(m_stream->GetRest(), 0);
-  return static_cast<int>(std::min<int64_t>(n, rest / minBytes));
-}
-
-mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinarySeqRead::BuildChunk() {
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = new mrv_CUtilSnkChunk;
-  chunk->Info = GetCurInfo();
+mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinarySeqRead::BuildChunk(
+    mrv_detail::SnkTreeBuild& build) {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = build.NewChunk();
+  chunk->Info = BuildInfo(build);
+  const int mark = build.MarkChunk();
   const int n = GetRemainField();
-  for (int i = 0; i < n && GetRemainField() > 0; ++i) chunk->FieldArray.InsertBack(BuildField());
+  for (int i = 0; i < n && GetRemainField() > 0; ++i) build.PushField(BuildField(build));
+  build.CompleteChunk(chunk, mark);
   return chunk;
 }
 
-mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField() {
-  mrv_CUtilPtr<mrv_CUtilSnkField> field = new mrv_CUtilSnkField;
+mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
+    mrv_detail::SnkTreeBuild& build) {
+  mrv_CUtilPtr<mrv_CUtilSnkField> field = build.NewField();
+  const mrv_detail::SnkTreeBuild::CFieldMark mark = build.MarkField();
   field->Name = BeginField();
-  field->Info = GetCurInfo();
-  BuildInts(field->IntArray);
-  BuildFloats(field->FloatArray);
+  field->Info = BuildInfo(build);
+  BuildInts(build);
+  BuildFloats(build);
   int n = GetRemainStr();
-  field->StrArray.SetMinAlloc(GetBoundCnt(n, 1));
-  for (int i = 0; i < n && GetRemainStr() > 0; ++i) field->StrArray.InsertBack(ReadStr());
+  for (int i = 0; i < n && GetRemainStr() > 0; ++i) build.PushStr(ReadStr());
   n = GetRemainChunk();
   for (int j = 0; j < n && GetRemainChunk() > 0; ++j) {
     BeginChunk();
-    field->ChunkArray.InsertBack(BuildChunk());
+    build.PushChunk(BuildChunk(build));
     EndChunk();
   }
   EndField();
+  build.CompleteField(field, mark);
   return field;
 }
 
-void mrv_CUtilSnkBinarySeqRead::BuildInts(mrv_CUtilArray<int>& ints) {
+mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::BuildInfo(mrv_detail::SnkTreeBuild& build) {
+  if (m_noInfo) return mrv_CUtilStr();
+  if (m_stack.IsEmpty() && !m_inField) return m_streamName;
+  m_buf.Clear();
+  AppendPosText(m_buf);
+  return build.NewText(m_buf.GetChars(), m_buf.GetLen());
+}
+
+void mrv_CUtilSnkBinarySeqRead::BuildInts(mrv_detail::SnkTreeBuild& build) {
   const int n = GetRemainInt();
-  ints.SetMinAlloc(GetBoundCnt(n, 1));
   int i = 0;
   while (i < n && !m_failed) {
     // The values whose longest form stands in the block.
@@ -575,7 +581,7 @@ void mrv_CUtilSnkBinarySeqRead::BuildInts(mrv_CUtilArray<int>& ints) {
       }
       // Differences add up in wrapping 32-bit arithmetic.
       sum += diff;
-      ints.InsertBack(static_cast<int>(sum));
+      build.PushInt(static_cast<int>(sum));
     }
     m_blockPos = pos;
     m_intSum = sum;
@@ -583,29 +589,28 @@ void mrv_CUtilSnkBinarySeqRead::BuildInts(mrv_CUtilArray<int>& ints) {
     if (tooLong) {
       ++m_read[c_kindInt];
       Corrupt();
-      ints.InsertBack(0);
+      build.PushInt(0);
       return;
     }
     if (i == n) return;
-    ints.InsertBack(ReadInt());
+    build.PushInt(ReadInt());
     ++i;
   }
 }
 
-void mrv_CUtilSnkBinarySeqRead::BuildFloats(mrv_CUtilArray<float>& floats) {
+void mrv_CUtilSnkBinarySeqRead::BuildFloats(mrv_detail::SnkTreeBuild& build) {
   const int n = GetRemainFloat();
-  floats.SetMinAlloc(GetBoundCnt(n, 4));
   int i = 0;
   while (i < n && !m_failed) {
     // The values that stand whole in the block.
     const int k = std::min(n - i, GetBlockRest() / 4);
     const unsigned char* p = m_block + m_blockPos;
-    for (int j = 0; j < k; ++j, p += 4) floats.InsertBack(std::bit_cast<float>(LoadBigEndian32(p)));
+    for (int j = 0; j < k; ++j, p += 4) build.PushFloat(std::bit_cast<float>(LoadBigEndian32(p)));
     m_blockPos += 4 * k;
     i += k;
     m_read[c_kindFloat] = i;
     if (i == n) return;
-    floats.InsertBack(ReadFloat());
+    build.PushFloat(ReadFloat());
     ++i;
   }
 }
@@ -613,7 +618,13 @@ void mrv_CUtilSnkBinarySeqRead::BuildFloats(mrv_CUtilArray<float>& floats) {
 // The path form of node infos, rooted at the stream's name.
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::PosText() {
   if (m_stack.IsEmpty() && !m_inField) return m_streamName;
-  mrv_CUtilStrBuf buf(m_streamName);
+  mrv_CUtilStrBuf buf;
+  AppendPosText(buf);
+  return buf;
+}
+
+void mrv_CUtilSnkBinarySeqRead::AppendPosText(mrv_CUtilStrBuf& buf) const {
+  buf.Append(m_streamName);
   if (!m_streamName.IsEmpty()) buf.Append("|@");
   for (int i = 0; i < m_stack.GetCnt(); ++i) {
     const CLevel& level = m_stack.GetAtRaw(i);
@@ -629,7 +640,6 @@ mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::PosText() {
     if (!m_stack.IsEmpty()) buf.AppendChar('.');
     buf.AppendInt(m_fieldsRead);
   }
-  return buf;
 }
 
 void mrv_CUtilSnkBinarySeqRead::Corrupt() {
@@ -673,7 +683,8 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinaryRead::ReadData(mrv_CUtilMsgHan
   mrv_CUtilPtr<mrv_CUtilSnkBinarySeqRead> reader =
       new mrv_CUtilSnkBinarySeqRead(handler, info, stream, noInfo, magicRead);
   reader->StartBlocks();
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = reader->BuildChunk();
+  mrv_detail::SnkTreeBuild build;
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = reader->BuildChunk(build);
   reader->Finish();
   reader->GiveBack();
   return root;

@@ -9,6 +9,7 @@
 #include "util/base/util_strbuf.h"
 #include "util/cont/util_array.h"
 #include "util/snake/util_snk.h"
+#include "util/snake/util_snk_build.h"
 #include "util/snake/util_snk_seq.h"
 #include "util/stream/util_stream.h"
 
@@ -114,13 +115,12 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   // The tree of ReadData, call for call the tree that mrv_CUtilSnkWork's
   // ReadSeqChunk builds over this reader, with values taken from the block
   // in runs.
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> BuildChunk();
-  mrv_CUtilPtr<mrv_CUtilSnkField> BuildField();
-  void BuildInts(mrv_CUtilArray<int>& ints);
-  void BuildFloats(mrv_CUtilArray<float>& floats);
-  // Room for n values of at least minBytes bytes each, as far as the rest
-  // of the stream can hold them.
-  int GetBoundCnt(int n, int minBytes);
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> BuildChunk(mrv_detail::SnkTreeBuild& build);
+  mrv_CUtilPtr<mrv_CUtilSnkField> BuildField(mrv_detail::SnkTreeBuild& build);
+  void BuildInts(mrv_detail::SnkTreeBuild& build);
+  void BuildFloats(mrv_detail::SnkTreeBuild& build);
+  // GetCurInfo, the text made in the tree's arena.
+  mrv_CUtilStr BuildInfo(mrv_detail::SnkTreeBuild& build);
 
   // Every item is read only while the reader has not failed and the stream
   // has not ended, so that a count cannot make the reader go on past the
@@ -149,6 +149,7 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   bool IsInField();
 
   mrv_CUtilStr PosText();
+  void AppendPosText(mrv_CUtilStrBuf& buf) const;
   void Corrupt();
   void StreamInvalid();
   // The position reports; corrupt, invalid and the not-open/not-closed

@@ -467,40 +467,47 @@ void mrv_CUtilSnkTextRead::CreateSeqRead(mrv_CUtilMsgHandler* handler, const mrv
   result = new mrv_CUtilSnkSeqReadData(handler, name, root);
 }
 
-mrv_CUtilStr mrv_CUtilSnkTextRead::InfoOf(const mrv_CUtilTextStreamPos& pos) const {
-  return m_noInfo ? mrv_CUtilStr() : pos.FormatStd();
+mrv_CUtilStr mrv_CUtilSnkTextRead::InfoOf(const mrv_CUtilTextStreamPos& pos) {
+  if (m_noInfo) return mrv_CUtilStr();
+  m_infoBuf.Clear();
+  pos.FormatStd(m_infoBuf);
+  return m_build.NewText(m_infoBuf.GetChars(), m_infoBuf.GetLen());
 }
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadChunk(const mrv_CUtilTextStreamPos& pos,
                                                                 int depth) {
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk(new mrv_CUtilSnkChunk);
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk(m_build.NewChunk());
   chunk->Info = InfoOf(pos);
-  while (m_lex->GetType() == Lex::c_tokName) chunk->FieldArray.InsertBack(ReadField(depth));
+  const int mark = m_build.MarkChunk();
+  while (m_lex->GetType() == Lex::c_tokName) m_build.PushField(ReadField(depth));
+  m_build.CompleteChunk(chunk, mark);
   return chunk;
 }
 
 mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkTextRead::ReadField(int depth) {
-  mrv_CUtilPtr<mrv_CUtilSnkField> field(new mrv_CUtilSnkField);
+  mrv_CUtilPtr<mrv_CUtilSnkField> field(m_build.NewField());
   field->Name = m_pool.Find(m_lex->GetText());
   field->Info = InfoOf(m_lex->GetPos());
+  const mrv_detail::SnkTreeBuild::CFieldMark mark = m_build.MarkField();
   m_lex->Read();
   for (;;) {
     switch (m_lex->GetType()) {
       case Lex::c_tokInt:
-        field->IntArray.InsertBack(m_lex->GetInt());
+        m_build.PushInt(m_lex->GetInt());
         m_lex->Read();
         break;
       case Lex::c_tokFloat:
-        field->FloatArray.InsertBack(m_lex->GetFloat());
+        m_build.PushFloat(m_lex->GetFloat());
         m_lex->Read();
         break;
       case Lex::c_tokStr:
-        field->StrArray.InsertBack(ReadStrValue());
+        m_build.PushStr(ReadStrValue());
         break;
       case Lex::c_tokChunkBegin:
-        field->ChunkArray.InsertBack(ReadSubChunk(depth + 1));
+        m_build.PushChunk(ReadSubChunk(depth + 1));
         break;
       default:
+        m_build.CompleteField(field, mark);
         return field;
     }
   }
@@ -530,7 +537,7 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadSubChunk(int depth) {
   m_lex->Read();
   if (depth > c_maxChunkDepth) {
     m_lex->SyntaxError(c_keyChunkTooDeep, c_templChunkTooDeep, pos, mrv_CUtilStr());
-    mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk(new mrv_CUtilSnkChunk);
+    mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk(m_build.NewChunk());
     chunk->Info = InfoOf(pos);
     SkipChunkRest();
     return chunk;

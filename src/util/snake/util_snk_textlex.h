@@ -8,6 +8,7 @@
 #include "util/base/util_strbuf.h"
 #include "util/base/util_strpool.h"
 #include "util/snake/util_snk.h"
+#include "util/snake/util_snk_build.h"
 #include "util/snake/util_snk_seq.h"
 #include "util/stream/util_stream.h"
 #include "util/stream/util_textstreampos.h"
@@ -173,10 +174,12 @@ class MRV_UTIL_API mrv_CUtilSnkTextRead {
   void CloseChunk(const mrv_CUtilTextStreamPos& pos);
   void SkipChunkRest();
   void CheckEnd();
-  mrv_CUtilStr InfoOf(const mrv_CUtilTextStreamPos& pos) const;
+  mrv_CUtilStr InfoOf(const mrv_CUtilTextStreamPos& pos);
 
   bool m_noInfo;
   mrv_CUtilPtr<mrv_CUtilSnkTextLex> m_lex;
+  mrv_detail::SnkTreeBuild m_build;
   mrv_CUtilStrPool m_pool;
   mrv_CUtilStrBuf m_joinBuf;  // a string value and the pieces joined to it
+  mrv_CUtilStrBuf m_infoBuf;
 };

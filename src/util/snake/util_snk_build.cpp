@@ -1,0 +1,65 @@
+#include "util/snake/util_snk_build.h"
+
+#include <new>
+#include <utility>
+
+#include "util/base/util_arena.h"
+
+namespace mrv_detail {
+
+SnkTreeBuild::SnkTreeBuild() : m_arena(CArena::Create()) {}
+
+SnkTreeBuild::~SnkTreeBuild() { m_arena->Release(); }
+
+template <class T>
+T* SnkTreeBuild::NewNode() {
+  static_assert(sizeof(T) <= CArena::c_maxObjectSize);
+  uint32_t dist = 0;
+  T* node = ::new (m_arena->TakeObject(sizeof(T), dist)) T;
+  node->m_arenaDist = dist;
+  m_arena->AddRef();
+  return node;
+}
+
+mrv_CUtilSnkChunk* SnkTreeBuild::NewChunk() { return NewNode<mrv_CUtilSnkChunk>(); }
+
+mrv_CUtilSnkField* SnkTreeBuild::NewField() { return NewNode<mrv_CUtilSnkField>(); }
+
+mrv_CUtilStr SnkTreeBuild::NewText(const char* chars, int len) {
+  if (len == 0) return mrv_CUtilStr();
+  return mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopyIn(m_arena, len, chars));
+}
+
+void SnkTreeBuild::CompleteField(mrv_CUtilSnkField* field, const CFieldMark& mark) {
+  MoveValues(field->IntArray, m_ints, mark.Ints);
+  MoveValues(field->FloatArray, m_floats, mark.Floats);
+  MoveValues(field->StrArray, m_strs, mark.Strs);
+  MovePtrs(field->ChunkArray, m_chunks, mark.Chunks);
+}
+
+void SnkTreeBuild::CompleteChunk(mrv_CUtilSnkChunk* chunk, int mark) {
+  MovePtrs(chunk->FieldArray, m_fields, mark);
+}
+
+template <class T>
+void SnkTreeBuild::MoveValues(mrv_CUtilArray<T>& dest, mrv_CUtilArray<T>& stack, int mark) {
+  const int n = stack.GetCnt() - mark;
+  if (n <= 0) return;
+  T* items = static_cast<T*>(m_arena->Take(sizeof(T) * static_cast<size_t>(n), alignof(T)));
+  for (int i = 0; i < n; ++i) new (items + i) T(std::move(stack.GetAtRaw(mark + i)));
+  stack.SetCnt(mark);
+  ArrayAccess::Adopt(dest, items, n);
+}
+
+void SnkTreeBuild::MovePtrs(mrv_CUtilPtrArrayBase& dest, mrv_CUtilPtrArrayBase& stack, int mark) {
+  using Slot = ArrayAccess::PtrSlot;
+  const int n = stack.GetCnt() - mark;
+  if (n <= 0) return;
+  Slot* items =
+      static_cast<Slot*>(m_arena->Take(sizeof(Slot) * static_cast<size_t>(n), alignof(Slot)));
+  for (int i = 0; i < n; ++i) new (items + i) Slot(stack.FetchAtRaw(mark + i));
+  stack.SetCnt(mark);
+  ArrayAccess::Adopt(dest, items, n);
+}
+
+}  // namespace mrv_detail

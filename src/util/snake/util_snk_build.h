@@ -1,0 +1,64 @@
+#pragma once
+
+#include "util/base/util_str.h"
+#include "util/cont/util_array.h"
+#include "util/snake/util_snk.h"
+
+namespace mrv_detail {
+
+class CArena;
+
+// Builds the tree of one document in an arena: the nodes, their arrays and
+// their position texts. The values and children of the nodes being read are
+// collected on stacks that all levels share, and each node gets them, in
+// arrays of their exact size, when it is complete. Internal to the readers.
+class SnkTreeBuild {
+ public:
+  SnkTreeBuild();
+  // The arena lives on with the nodes made in it.
+  ~SnkTreeBuild();
+  SnkTreeBuild(const SnkTreeBuild&) = delete;
+  SnkTreeBuild& operator=(const SnkTreeBuild&) = delete;
+
+  mrv_CUtilSnkChunk* NewChunk();
+  mrv_CUtilSnkField* NewField();
+  // A text in the arena; empty for len 0.
+  mrv_CUtilStr NewText(const char* chars, int len);
+
+  void PushInt(int value) { m_ints.InsertBack(value); }
+  void PushFloat(float value) { m_floats.InsertBack(value); }
+  void PushStr(const mrv_CUtilStr& value) { m_strs.InsertBack(value); }
+  void PushChunk(mrv_CUtilSnkChunk* chunk) { m_chunks.InsertBack(chunk); }
+  void PushField(mrv_CUtilSnkField* field) { m_fields.InsertBack(field); }
+
+  // The heights of the stacks where a field or a chunk begins.
+  struct CFieldMark {
+    int Ints;
+    int Floats;
+    int Strs;
+    int Chunks;
+  };
+  CFieldMark MarkField() const {
+    return {m_ints.GetCnt(), m_floats.GetCnt(), m_strs.GetCnt(), m_chunks.GetCnt()};
+  }
+  int MarkChunk() const { return m_fields.GetCnt(); }
+  // Gives the node what was pushed since its mark. Its arrays are empty.
+  void CompleteField(mrv_CUtilSnkField* field, const CFieldMark& mark);
+  void CompleteChunk(mrv_CUtilSnkChunk* chunk, int mark);
+
+ private:
+  template <class T>
+  T* NewNode();
+  template <class T>
+  void MoveValues(mrv_CUtilArray<T>& dest, mrv_CUtilArray<T>& stack, int mark);
+  void MovePtrs(mrv_CUtilPtrArrayBase& dest, mrv_CUtilPtrArrayBase& stack, int mark);
+
+  CArena* m_arena;
+  mrv_CUtilArray<int> m_ints;
+  mrv_CUtilArray<float> m_floats;
+  mrv_CUtilArray<mrv_CUtilStr> m_strs;
+  mrv_CUtilPtrArrayBase m_chunks;
+  mrv_CUtilPtrArrayBase m_fields;
+};
+
+}  // namespace mrv_detail
