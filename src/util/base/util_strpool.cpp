@@ -1,21 +1,34 @@
 #include "util/base/util_strpool.h"
 
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "util/base/util_strdetail.h"
+
 namespace {
 
-using StrNode = mrv_CUtilSet<mrv_CUtilStr>::Node;
-
-// The first pooled string not less than text, or null.
-StrNode* LowerBound(const mrv_CUtilSet<mrv_CUtilStr>& set, const char* text) {
-  StrNode* found = nullptr;
-  for (StrNode* node = set.GetTree().GetRoot(); node != nullptr;) {
-    if (node->m_value.Compare(text) < 0) {
-      node = node->GetRight();
-    } else {
-      found = node;
-      node = node->GetLeft();
-    }
+// Eight bytes at a time, mixed by multiplication.
+uint64_t HashOf(int len, const char* chars) {
+  constexpr uint64_t c_mul = 0x9FB21C651E98DF25ull;
+  uint64_t h = static_cast<uint64_t>(len) * 0x9E3779B97F4A7C15ull;
+  int i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, chars + i, 8);
+    h = (h ^ word) * c_mul;
+    h ^= h >> 29;
   }
-  return found;
+  if (i < len) {
+    uint64_t word = 0;
+    std::memcpy(&word, chars + i, static_cast<size_t>(len - i));
+    h = (h ^ word) * c_mul;
+  }
+  return h ^ (h >> 32);
+}
+
+bool IsText(const mrv_CUtilStr& str, int len, const char* chars) {
+  return str.GetLen() == len && std::memcmp(str.GetChars(), chars, static_cast<size_t>(len)) == 0;
 }
 
 }  // namespace
@@ -24,16 +37,69 @@ StrNode* LowerBound(const mrv_CUtilSet<mrv_CUtilStr>& set, const char* text) {
 
 mrv_CUtilStr mrv_CUtilStrPool::Find(const mrv_CUtilStr& text) {
   if (text.IsEmpty()) return mrv_CUtilStr();
-  bool wasDefined = false;
-  return m_set.DefineNode(text, wasDefined)->m_value;
+  if (m_slots.IsEmpty()) Grow();
+  const int slot = SlotOf(text.GetLen(), text.GetChars());
+  const mrv_CUtilStr& found = m_slots.GetAtRaw(slot);
+  return found.IsEmpty() ? Add(slot, text) : found;
 }
 
 mrv_CUtilStr mrv_CUtilStrPool::Find(const char* text) {
-  if (text == nullptr || text[0] == 0) return mrv_CUtilStr();
-  StrNode* node = LowerBound(m_set, text);
-  if (node != nullptr && node->m_value.Compare(text) == 0) return node->m_value;
-  // Seldom: the search is repeated once for the new entry.
-  return Find(mrv_CUtilStr(text));
+  const int len = mrv_detail::StrLenOf(text);
+  if (len == 0) return mrv_CUtilStr();
+  if (m_slots.IsEmpty()) Grow();
+  const int slot = SlotOf(len, text);
+  const mrv_CUtilStr& found = m_slots.GetAtRaw(slot);
+  return found.IsEmpty() ? Add(slot, mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopy(len, text))) : found;
+}
+
+void mrv_CUtilStrPool::Reset() {
+  m_slots.Reset();
+  m_cnt = 0;
+  m_set.Reset();
+  m_setMade = true;
+}
+
+const mrv_CUtilSet<mrv_CUtilStr>& mrv_CUtilStrPool::GetSet() const {
+  if (!m_setMade) {
+    m_set.Reset();
+    bool wasDefined = false;
+    for (int i = 0; i < m_slots.GetCnt(); ++i) {
+      if (!m_slots.GetAtRaw(i).IsEmpty()) m_set.DefineNode(m_slots.GetAtRaw(i), wasDefined);
+    }
+    m_setMade = true;
+  }
+  return m_set;
+}
+
+int mrv_CUtilStrPool::SlotOf(int len, const char* chars) const {
+  const int mask = m_slots.GetCnt() - 1;
+  for (int slot = static_cast<int>(HashOf(len, chars)) & mask;; slot = (slot + 1) & mask) {
+    const mrv_CUtilStr& str = m_slots.GetAtRaw(slot);
+    if (str.IsEmpty() || IsText(str, len, chars)) return slot;
+  }
+}
+
+const mrv_CUtilStr& mrv_CUtilStrPool::Add(int slot, const mrv_CUtilStr& text) {
+  if (2 * (m_cnt + 1) > m_slots.GetCnt()) {
+    Grow();
+    slot = SlotOf(text.GetLen(), text.GetChars());
+  }
+  m_slots.GetAtRaw(slot) = text;
+  ++m_cnt;
+  m_setMade = false;
+  return m_slots.GetAtRaw(slot);
+}
+
+void mrv_CUtilStrPool::Grow() {
+  mrv_CUtilArray<mrv_CUtilStr> old;
+  old.SetCnt(m_slots.GetCnt());
+  for (int i = 0; i < old.GetCnt(); ++i) old.GetAtRaw(i) = std::move(m_slots.GetAtRaw(i));
+  m_slots.Reset();
+  m_slots.SetCntCompact(old.IsEmpty() ? 16 : 2 * old.GetCnt());
+  for (int i = 0; i < old.GetCnt(); ++i) {
+    mrv_CUtilStr& str = old.GetAtRaw(i);
+    if (!str.IsEmpty()) m_slots.GetAtRaw(SlotOf(str.GetLen(), str.GetChars())) = std::move(str);
+  }
 }
 
 // --- mrv_CUtilAtom / mrv_CUtilAtomMgr ------------------------------------------

@@ -3,6 +3,7 @@
 #include "util/base/util_config.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
+#include "util/cont/util_array.h"
 #include "util/cont/util_set.h"
 #include "util/cont/util_tree.h"
 
@@ -10,6 +11,9 @@
 // equal to a text, adding the text on first sight. Texts stay until Reset,
 // assignment or destruction; strings handed out hold their own references
 // and outlive the pool. Not synchronised.
+//
+// The texts are found through a hash table; the set in Compare order that
+// GetSet shows is made from it when it is asked for.
 class MRV_UTIL_API mrv_CUtilStrPool {
  public:
   mrv_CUtilStrPool() = default;
@@ -24,14 +28,26 @@ class MRV_UTIL_API mrv_CUtilStrPool {
   // A new entry is made only for a text not yet pooled; null counts as "".
   mrv_CUtilStr Find(const char* text);
   mrv_CUtilStr Find(mrv_CUtilCoStr text) { return Find(text.GetChars()); }
-  void Reset() { m_set.Reset(); }
+  void Reset();
 
-  int GetCnt() const { return m_set.GetCnt(); }
+  int GetCnt() const { return m_cnt; }
   // The pooled strings, ascending by Compare.
-  const mrv_CUtilSet<mrv_CUtilStr>& GetSet() const { return m_set; }
+  const mrv_CUtilSet<mrv_CUtilStr>& GetSet() const;
 
  private:
-  mrv_CUtilSet<mrv_CUtilStr> m_set;
+  // The slot of the text of len chars: the one holding it, or the empty
+  // one where it would go. There are slots.
+  int SlotOf(int len, const char* chars) const;
+  // Puts a text that is not pooled yet into its empty slot.
+  const mrv_CUtilStr& Add(int slot, const mrv_CUtilStr& text);
+  void Grow();
+
+  // Open addressing with linear probing; the empty string marks a free
+  // slot. The count of slots is 0 or a power of two, at least twice m_cnt.
+  mrv_CUtilArray<mrv_CUtilStr> m_slots;
+  int m_cnt = 0;
+  mutable mrv_CUtilSet<mrv_CUtilStr> m_set;
+  mutable bool m_setMade = true;
 };
 
 class mrv_CUtilAtomMgr;
