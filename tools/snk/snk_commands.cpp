@@ -39,7 +39,7 @@ void Note(const SnkContext& ctx, const mrv_CUtilMsg& msg) {
 // made of a file that did not load cleanly.
 mrv_CUtilPtr<mrv_CUtilSnkChunk> LoadOrAbort(const SnkContext& ctx, const mrv_CUtilStr& path,
                                             int& format) {
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = SnkLoad(ctx.Handler, path, ctx.Opt->NoInfo, format);
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = SnkLoad(ctx.Handler, path, format);
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
   // A file that could not be opened always reports; stop in any case.
   if (!root) mrv_CUtilMsgAbort::FatalErrorMsgAbort();
@@ -86,7 +86,7 @@ int SnkCheck(const SnkContext& ctx) {
     int format = 0;
     // Every file is checked: listing all errors is the point, so the
     // command does not stop at the evaluator's wish between files.
-    SnkLoad(ctx.Handler, ctx.Args.GetAt(i), ctx.Opt->NoInfo, format);
+    SnkLoad(ctx.Handler, ctx.Args.GetAt(i), format);
     if (ctx.StdIo->GetErrorCnt() != errorsBefore) ++failed;
   }
   Note(ctx, mrv_CUtilMsg(c_codeChecked, c_templChecked,

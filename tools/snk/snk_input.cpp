@@ -51,12 +51,12 @@ mrv_CUtilPtr<mrv_CUtilStream> OpenInput(mrv_CUtilMsgHandler* handler, const mrv_
 }  // namespace
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> SnkLoad(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path,
-                                        bool noInfo, int& format) {
+                                        int& format) {
   format = 0;
   mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
   const mrv_CUtilPtr<mrv_CUtilStream> stream = OpenInput(handler, path);
   if (!stream) return root;
-  mrv_CUtilSnkWork::ReadStream(handler, c_snkInfo, stream, noInfo, format, root);
+  mrv_CUtilSnkWork::ReadStream(handler, c_snkInfo, stream, true, format, root);
   stream->Close();
   return root;
 }

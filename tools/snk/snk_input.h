@@ -13,10 +13,11 @@ constexpr char c_snkInfo[] = "snk";
 constexpr char c_snkStdPath[] = "-";
 
 // Loads path (standard input for "-") in whatever form it has. Failures
-// are reported through handler; root is null when the file could not be
-// opened. format is the snake format found.
+// are reported through handler, with their positions; root is null when
+// the file could not be opened. format is the snake format found. No
+// command reads the positions of the loaded nodes, so the tree keeps none.
 mrv_CUtilPtr<mrv_CUtilSnkChunk> SnkLoad(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path,
-                                        bool noInfo, int& format);
+                                        int& format);
 
 // A stream onto standard output: bytes go out as they are, so that every
 // format (the UTF-16 ones and binary included) can be written.

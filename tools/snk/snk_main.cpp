@@ -38,7 +38,7 @@ constexpr char c_usage[] =
     "  -log FILE         append every message to a log file (\"$\": time stamp)\n"
     "  -posformat TEMPL  positions as TEMPL, e.g. \"[path]:[line]:[col]\"\n"
     "  -quiet            no notes on the console\n"
-    "  -noinfo           keep no positions in the loaded trees (less memory)\n"
+    "  -noinfo           accepted as before; loaded trees never keep positions\n"
     "  -help, -version\n"
     "Exit status: 0 all well, 1 errors in a file, 2 wrong usage.\n";
 
@@ -77,7 +77,8 @@ void ExtractOptions(mrv_CUtilCmdLine& cmdLine, SnkOptions& opt) {
   opt.Help = cmdLine.ExtractOptTag("-help");
   opt.Version = cmdLine.ExtractOptTag("-version");
   opt.Quiet = cmdLine.ExtractOptTag("-quiet");
-  opt.NoInfo = cmdLine.ExtractOptTag("-noinfo");
+  // Scripts may still pass it; positions in trees are never kept now.
+  cmdLine.ExtractOptTag("-noinfo");
   opt.Compare = cmdLine.ExtractOptTag("-compare");
   cmdLine.ExtractOptStr(opt.LogFile, "-log");
   cmdLine.ExtractOptStr(opt.PosFormat, "-posformat");

@@ -13,7 +13,6 @@ struct SnkOptions {
   mrv_CUtilStr PosFormat;   // -posformat
   bool Compare = false;     // -compare
   bool Quiet = false;       // -quiet: no notes on the console
-  bool NoInfo = false;      // -noinfo: the loaded trees keep no position texts
   bool Help = false;
   bool Version = false;
 };

@@ -137,7 +137,9 @@ constexpr double c_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // pass: the mantissa is then below 2^53, and the one division by an exact
 // power of ten rounds correctly, as the general path would do it. False
 // for anything else, which the general path takes from the start.
-bool ParsePlainDecimal(const unsigned char* p, bool negative, double& value) {
+// The text ends at end, or at its NUL where end is null.
+bool ParsePlainDecimal(const unsigned char* p, const unsigned char* end, bool negative,
+                       double& value) {
   const unsigned char* const first = p;
   uint64_t mantissa = 0;
   for (; IsDigit(*p); ++p) mantissa = mantissa * 10 + (*p - 48u);  // '0'
@@ -148,7 +150,9 @@ bool ParsePlainDecimal(const unsigned char* p, bool negative, double& value) {
     for (; IsDigit(*p); ++p) mantissa = mantissa * 10 + (*p - 48u);
     fracCount = p - point - 1;
   }
-  if (*p != 0 || intCount + fracCount == 0 || intCount + fracCount > 15) return false;
+  if ((end ? p != end : *p != 0) || intCount + fracCount == 0 || intCount + fracCount > 15) {
+    return false;
+  }
   const double result = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / c_pow10[fracCount];
   value = negative ? -result : result;
   return true;
@@ -387,7 +391,7 @@ bool mrv_CUtilStrNum::ParseDouble(double& value, const char* text) {
   if (text == nullptr) return false;
   bool negative;
   const unsigned char* p = SkipBlanksAndSign(text, negative);
-  if (ParsePlainDecimal(p, negative, value)) return true;
+  if (ParsePlainDecimal(p, nullptr, negative, value)) return true;
 
   if (Lower(*p) == 'n') {
     if (!StartsWithNoCase(p, "nan") || p[3] != 0) return false;
@@ -728,4 +732,39 @@ bool mrv_CUtilStrNum::StrOfAddr(int size, char* buf, int value) {
 
 bool mrv_CUtilStrNum::StrOfPtr(int size, char* buf, const void* ptr) {
   return StrOfHex(size, buf, reinterpret_cast<uintptr_t>(ptr), 2 * sizeof(uintptr_t));
+}
+
+// --- Quick paths for texts with an end ----------------------------------------
+
+namespace {
+
+const unsigned char* TakeSign(const char* text, bool& negative) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  negative = *p == '-';
+  return *p == '-' || *p == '+' ? p + 1 : p;
+}
+
+}  // namespace
+
+bool mrv_detail::ParsePlainInt(const char* text, const char* end, int& value) {
+  bool negative = false;
+  const unsigned char* p = TakeSign(text, negative);
+  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+  const auto count = stop - p;
+  // A leading zero makes an octal number, except for 0 itself.
+  if (count < 1 || count > 9 || (*p == '0' && count > 1)) return false;
+  int magnitude = 0;
+  for (; p < stop; ++p) {
+    if (!IsDigit(*p)) return false;
+    magnitude = magnitude * 10 + (*p - '0');
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+bool mrv_detail::ParsePlainDouble(const char* text, const char* end, double& value) {
+  bool negative = false;
+  const unsigned char* p = TakeSign(text, negative);
+  return p < reinterpret_cast<const unsigned char*>(end) &&
+         ParsePlainDecimal(p, reinterpret_cast<const unsigned char*>(end), negative, value);
 }

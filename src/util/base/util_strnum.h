@@ -59,4 +59,13 @@ namespace mrv_detail {
 int FormatInt(int size, char* buf, int64_t value, int width, int flags);
 int FormatDouble(int size, char* buf, double value, int width, int flags, int precision);
 
+// The quick paths of ParseInt and ParseDouble, for the whole text from text
+// to end (not empty, ended by a character that is no digit and no point):
+// an optional sign, then a decimal integer of at most nine digits without a
+// leading zero, resp. a plain decimal of at most 15 digits ("-12.375").
+// False for anything else, which only the general parsers take; where true,
+// the value is theirs.
+bool ParsePlainInt(const char* text, const char* end, int& value);
+bool ParsePlainDouble(const char* text, const char* end, double& value);
+
 }  // namespace mrv_detail

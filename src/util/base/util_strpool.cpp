@@ -8,23 +8,46 @@
 
 namespace {
 
-// Eight bytes at a time, mixed by multiplication.
+// Up to eight bytes as one word, without a call: two loads that may overlap.
+uint64_t LoadShort(const char* chars, int len) {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  if (len >= 4) {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    std::memcpy(&a, chars, 4);
+    std::memcpy(&b, chars + len - 4, 4);
+    low = a;
+    high = b;
+  } else if (len > 0) {
+    low = static_cast<unsigned char>(chars[0]) | static_cast<unsigned char>(chars[len / 2]) << 8;
+    high = static_cast<unsigned char>(chars[len - 1]);
+  }
+  return low | high << 32;
+}
+
+// Eight bytes at a time, mixed by multiplication, the last word overlapping
+// the one before; the length goes in first.
 uint64_t HashOf(int len, const char* chars) {
   constexpr uint64_t c_mul = 0x9FB21C651E98DF25ull;
   uint64_t h = static_cast<uint64_t>(len) * 0x9E3779B97F4A7C15ull;
-  int i = 0;
-  for (; i + 8 <= len; i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, chars + i, 8);
+  const auto mix = [&h](uint64_t word) {
     h = (h ^ word) * c_mul;
-    h ^= h >> 29;
-  }
-  if (i < len) {
+    h ^= h >> 32;
+  };
+  if (len <= 8) {
+    mix(LoadShort(chars, len));
+  } else {
     uint64_t word = 0;
-    std::memcpy(&word, chars + i, static_cast<size_t>(len - i));
-    h = (h ^ word) * c_mul;
+    for (int i = 0; i + 8 < len; i += 8) {
+      std::memcpy(&word, chars + i, 8);
+      mix(word);
+    }
+    std::memcpy(&word, chars + len - 8, 8);
+    mix(word);
   }
-  return h ^ (h >> 32);
+  h *= c_mul;
+  return h ^ (h >> 29);
 }
 
 bool IsText(const mrv_CUtilStr& str, int len, const char* chars) {
@@ -44,12 +67,16 @@ mrv_CUtilStr mrv_CUtilStrPool::Find(const mrv_CUtilStr& text) {
 }
 
 mrv_CUtilStr mrv_CUtilStrPool::Find(const char* text) {
-  const int len = mrv_detail::StrLenOf(text);
-  if (len == 0) return mrv_CUtilStr();
+  return Find(mrv_CUtilRawStrRef(mrv_detail::StrLenOf(text), text));
+}
+
+mrv_CUtilStr mrv_CUtilStrPool::Find(mrv_CUtilRawStrRef text) {
+  if (text.m_len <= 0) return mrv_CUtilStr();
   if (m_slots.IsEmpty()) Grow();
-  const int slot = SlotOf(len, text);
+  const int slot = SlotOf(text.m_len, text.m_chars);
   const mrv_CUtilStr& found = m_slots.GetAtRaw(slot);
-  return found.IsEmpty() ? Add(slot, mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopy(len, text))) : found;
+  if (!found.IsEmpty()) return found;
+  return Add(slot, mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopy(text.m_len, text.m_chars)));
 }
 
 void mrv_CUtilStrPool::Reset() {

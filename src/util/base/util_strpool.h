@@ -28,6 +28,8 @@ class MRV_UTIL_API mrv_CUtilStrPool {
   // A new entry is made only for a text not yet pooled; null counts as "".
   mrv_CUtilStr Find(const char* text);
   mrv_CUtilStr Find(mrv_CUtilCoStr text) { return Find(text.GetChars()); }
+  // The same for len characters, which hold no NUL.
+  mrv_CUtilStr Find(mrv_CUtilRawStrRef text);
   void Reset();
 
   int GetCnt() const { return m_cnt; }

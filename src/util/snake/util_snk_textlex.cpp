@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "sys/sys_unicode.h"
@@ -66,6 +67,26 @@ bool IsNameInside(int ch) {
 
 // ASCII that stands for itself in a string literal.
 constexpr bool IsPlainStrChar(int ch) { return ch >= 32 && ch < 0x80 && ch != '"' && ch != '\\'; }
+
+// The classes of bytes that the quick scan asks for, one table lookup each.
+constexpr unsigned char c_className = 1;    // inside a plain name
+constexpr unsigned char c_classNumber = 2;  // inside a number
+constexpr unsigned char c_classStr = 4;     // plain in a string
+struct CByteClasses {
+  unsigned char Of[256] = {};
+  constexpr CByteClasses() {
+    for (int ch = 0; ch < 256; ++ch) {
+      Of[ch] = static_cast<unsigned char>((Util::IsAlphaNumUndersc(ch) ? c_className : 0) |
+                                          (Util::IsNumberInside(ch) ? c_classNumber : 0) |
+                                          (IsPlainStrChar(ch) ? c_classStr : 0));
+    }
+  }
+};
+constexpr CByteClasses c_byteClasses;
+
+inline bool IsOfClass(unsigned char byte, unsigned char cls) {
+  return (c_byteClasses.Of[byte] & cls) != 0;
+}
 
 // A number is a float when '.', 'e' or 'f' comes before any 'x' (after which
 // they are hexadecimal digits).
@@ -248,6 +269,27 @@ mrv_CUtilSnkTextLex::~mrv_CUtilSnkTextLex() {
   if (unread > 0 && m_giveBack->IsValid()) m_giveBack->SetPos(m_giveBack->GetPos() - unread);
 }
 
+mrv_CUtilStr mrv_CUtilSnkTextLex::GetStr() const {
+  return m_tokLen > 0 ? mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopy(m_tokLen, m_tokText))
+                      : mrv_CUtilStr();
+}
+
+const char* mrv_CUtilSnkTextLex::GetText() const {
+  if (m_tokText != m_tokBuf.GetChars()) {
+    m_tokBuf.Clear();
+    m_tokBuf.Append(m_tokText, m_tokLen);
+    m_tokText = m_tokBuf.GetChars();
+  }
+  return m_tokText;
+}
+
+// The slow paths collect the text in m_tokBuf.
+void mrv_CUtilSnkTextLex::TakeTokBuf(int type) {
+  m_tokText = m_tokBuf.GetChars();
+  m_tokLen = m_tokBuf.GetLen();
+  m_tokType = type;
+}
+
 int mrv_CUtilSnkTextLex::SeqGet() {
   const int ch = m_ch;
   ReadNextChar();
@@ -268,7 +310,7 @@ void mrv_CUtilSnkTextLex::SyntaxError(const mrv_CUtilStr& key, const mrv_CUtilSt
 }
 
 void mrv_CUtilSnkTextLex::Read() {
-  if (m_tokType == c_tokEnd) return;
+  if (m_tokType == c_tokEnd || ReadFast()) return;
   m_tokType = c_tokNone;
   while (m_tokType == c_tokNone) {
     m_tokPos.Line = m_prevPos.Line;
@@ -299,6 +341,88 @@ void mrv_CUtilSnkTextLex::Read() {
   }
 }
 
+// The blanks and the one token that follow, straight from the block, when
+// they and the character after them are plain ASCII there: a name, a number,
+// a string without escapes, or a brace or "&". Every one of those characters
+// takes one column. False, with nothing changed, for anything else, which
+// the general loop then takes from the start.
+bool mrv_CUtilSnkTextLex::ReadFast() {
+  if (!m_byteFormat || m_blockPos == 0 || m_ch >= 0x80 || m_block[m_blockPos - 1] != m_ch) {
+    return false;
+  }
+  const unsigned char* p = m_block + m_blockPos - 1;  // at m_ch
+  const unsigned char* const end = m_block + m_blockLen;
+  int line = m_prevPos.Line;
+  int column = m_prevPos.Column;
+  for (;; ++p) {
+    if (p == end) return false;
+    if (*p == ' ' || *p == '\t') {
+      ++column;
+    } else if (*p == '\n') {
+      ++line;
+      column = 1;
+    } else if (*p != '\r') {
+      break;
+    }
+  }
+
+  const unsigned char* const first = p;
+  const unsigned ch = *p;
+  const unsigned char* text = first;  // of a name, a number or a string
+  int type = c_tokNone;               // c_tokNone for a number
+  if (Util::IsNumberStart(static_cast<int>(ch))) {
+    while (++p < end && IsOfClass(*p, c_classNumber)) {
+    }
+  } else if (Util::IsAlphaUndersc(static_cast<int>(ch))) {
+    while (++p < end && IsOfClass(*p, c_className)) {
+    }
+    if (p < end && (*p == '\\' || *p >= 0x80)) return false;
+    type = c_tokName;
+  } else if (ch == '"') {
+    text = ++p;
+    while (p < end && IsOfClass(*p, c_classStr)) ++p;
+    if (p == end || *p != '"') return false;
+    type = c_tokStr;
+  } else if (ch == '{' || ch == '}' || ch == '&') {
+    type = ch == '{' ? c_tokChunkBegin : (ch == '}' ? c_tokChunkEnd : c_tokConcat);
+  } else {
+    return false;
+  }
+  const int textLen = static_cast<int>(p - text);
+  const bool hasText = type == c_tokNone || type == c_tokName || type == c_tokStr;
+  if (type == c_tokStr || !hasText) ++p;  // the closing quote, the brace
+  if (p >= end || *p >= 0x80) return false;
+
+  m_tokPos.Line = line;
+  m_tokPos.Column = column;
+  column += static_cast<int>(p - first);
+  // The character after the token becomes the current one, as
+  // ReadNextChar would have made it.
+  m_ch = *p;
+  m_blockPos = static_cast<int>(p - m_block) + 1;
+  m_prevPos.Line = line;
+  m_prevPos.Column = column;
+  if (m_ch == '\n') {
+    ++line;
+    column = 1;
+  } else if (m_ch >= 32 || m_ch == '\t') {  // as HandleUnicodeChar
+    ++column;
+  }
+  m_curPos.Line = line;
+  m_curPos.Column = column;
+  const auto* const chars = reinterpret_cast<const char*>(text);
+  if (type == c_tokNone) {
+    ReadNumberFast(chars, textLen);
+    return true;
+  }
+  if (hasText) {
+    m_tokText = chars;
+    m_tokLen = textLen;
+  }
+  m_tokType = type;
+  return true;
+}
+
 void mrv_CUtilSnkTextLex::TakeChar(int type) {
   ReadNextChar();
   m_tokType = type;
@@ -311,6 +435,30 @@ void mrv_CUtilSnkTextLex::ReadNumber() {
     AppendRun(m_numBuf, TakeAsciiRun([](int ch) { return Util::IsNumberInside(ch); }));
     ReadNextChar();
   }
+  ParseNumberBuf();
+}
+
+// The quick parsers give what the general ones would; the rest goes the
+// general way. Without a point a number is an integer, whatever its size.
+void mrv_CUtilSnkTextLex::ReadNumberFast(const char* text, int len) {
+  const char* const end = text + len;
+  double wide = 0;
+  if (mrv_detail::ParsePlainInt(text, end, m_tokInt)) {
+    m_tokFloat = 0;
+    m_tokType = c_tokInt;
+  } else if (std::memchr(text, '.', static_cast<size_t>(len)) != nullptr &&
+             mrv_detail::ParsePlainDouble(text, end, wide)) {
+    m_tokInt = 0;
+    m_tokFloat = static_cast<float>(wide);
+    m_tokType = c_tokFloat;
+  } else {
+    m_numBuf.Clear();
+    m_numBuf.Append(text, len);
+    ParseNumberBuf();
+  }
+}
+
+void mrv_CUtilSnkTextLex::ParseNumberBuf() {
   const char* const text = m_numBuf.GetChars();
   const bool isFloat = IsFloatNumber(text);
   m_tokInt = 0;
@@ -337,7 +485,7 @@ void mrv_CUtilSnkTextLex::ReadName() {
     const int ch = m_ch == '\\' ? mrv_CUtilStrLit::ParseChar(*this) : SeqGet();
     if (ch > 0) mrv_CUtilUnicodeStr::Expand(m_tokBuf, ch);
   }
-  m_tokType = c_tokName;
+  TakeTokBuf(c_tokName);
 }
 
 void mrv_CUtilSnkTextLex::ReadString() {
@@ -369,7 +517,7 @@ void mrv_CUtilSnkTextLex::ReadString() {
       CharLitError(ch);
     }
   }
-  m_tokType = c_tokStr;
+  TakeTokBuf(c_tokStr);
 }
 
 void mrv_CUtilSnkTextLex::CharLitError(int code) {
@@ -486,7 +634,7 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadChunk(const mrv_CUtilT
 
 mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkTextRead::ReadField(int depth) {
   mrv_CUtilPtr<mrv_CUtilSnkField> field(m_build.NewField());
-  field->Name = m_pool.Find(m_lex->GetText());
+  field->Name = m_pool.Find(m_lex->GetTextRef());
   field->Info = InfoOf(m_lex->GetPos());
   const mrv_detail::SnkTreeBuild::CFieldMark mark = m_build.MarkField();
   m_lex->Read();
@@ -514,10 +662,13 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkTextRead::ReadField(int depth) {
 }
 
 // A string literal and the literals joined to it by "&". Anything else after
-// an "&" is reported and left for the field to go on with.
+// an "&" is reported and left for the field to go on with. The first piece
+// is pooled before the token after it is known: most strings stand alone.
 mrv_CUtilStr mrv_CUtilSnkTextRead::ReadStrValue() {
-  m_joinBuf.Assign(m_lex->GetText());
+  const mrv_CUtilStr first = m_pool.Find(m_lex->GetTextRef());
   m_lex->Read();
+  if (m_lex->GetType() != Lex::c_tokConcat) return first;
+  m_joinBuf.Assign(first);
   while (m_lex->GetType() == Lex::c_tokConcat) {
     m_lex->Read();
     if (m_lex->GetType() != Lex::c_tokStr) {

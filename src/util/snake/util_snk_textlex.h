@@ -77,10 +77,10 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   // Scans the next token; the end token repeats once reached.
   void Read();
   int GetType() const { return m_tokType; }
-  // The text of the last name or string token; GetText stays valid until the
-  // next Read.
-  mrv_CUtilStr GetStr() const { return mrv_CUtilStr(m_tokBuf); }
-  const char* GetText() const { return m_tokBuf.GetChars(); }
+  // The text of the last name or string token, valid until the next Read.
+  mrv_CUtilStr GetStr() const;
+  const char* GetText() const;
+  mrv_CUtilRawStrRef GetTextRef() const { return mrv_CUtilRawStrRef(m_tokLen, m_tokText); }
   int GetInt() const { return m_tokInt; }
   float GetFloat() const { return m_tokFloat; }
   mrv_CUtilTextStreamPos GetPos() const { return m_tokPos; }
@@ -111,7 +111,12 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   int TakeAsciiRun(Inside inside);
   void AppendRun(mrv_CUtilStrBuf& buf, int count) const;
   bool IsStreamDone();
+  bool ReadFast();
   void ReadNumber();
+  // The number token of the text in m_numBuf, resp. of len characters.
+  void ParseNumberBuf();
+  void ReadNumberFast(const char* text, int len);
+  void TakeTokBuf(int type);
   void ReadName();
   void ReadString();
   void CharLitError(int code);
@@ -132,7 +137,12 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   int m_ch = 0;                      // 0 at the end of the stream
   mrv_CUtilTextStreamPos m_tokPos;
   int m_tokType = c_tokNone;
-  mrv_CUtilStrBuf m_tokBuf;  // the text of the last name or string
+  // The text of the last name or string: in m_tokBuf, or where ReadFast
+  // found it in the block (without its NUL, which GetText then adds in
+  // m_tokBuf).
+  mutable const char* m_tokText = "";
+  int m_tokLen = 0;
+  mutable mrv_CUtilStrBuf m_tokBuf;
   mrv_CUtilStrBuf m_numBuf;
   int m_tokInt = 0;
   float m_tokFloat = 0;
