@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bench_load.h"
 #include "bench_snk_scene.h"
