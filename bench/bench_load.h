@@ -2,7 +2,7 @@
 
 // The two ways the snake benchmarks measure a load, for ours and the peers'
 // alike. load() returns what owns the loaded document (a tree, a DOM, an
-// object handle); dropping that is part of what a user pays.
+// object handle); a user pays for dropping that too.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
