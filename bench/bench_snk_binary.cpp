@@ -2,29 +2,40 @@
 // on the same data. bench/install-peers.sh installs the peers (Debian
 // packages, header-only).
 //
-// The data is the generated scene of bench_snk_scene.h (about 20 MB of snake
-// text), written once as binary, once as UTF-8 text after its byte order mark
-// and once as MessagePack in the shape of that header's JSON form: a chunk an
-// array of its fields, a field a map {"n", "i", "f", "s", "c"} with the kinds
-// it has no value of left out, floats as 32-bit floats. Before anything is
-// timed, the binary form is read back and compared with the generated tree,
-// the MessagePack form is unpacked and converted back into a tree and
-// compared too, and the lazy walk must meet every field; the sizes of the
-// four forms (JSON as nlohmann's compact dump) are printed once.
+// The data are the two scenes of bench_snk_scene.h, each benchmark run on
+// both (/mesh: mostly long float lists, 20,000 fields; /objects: 60,000
+// small objects, about 707,000 fields), each built at first use: written
+// once as binary, once as UTF-8 text after its byte order mark and once as
+// MessagePack in the shape of that header's JSON form: a chunk an array of
+// its fields, a field a map {"n", "i", "f", "s", "c"} with the kinds it has
+// no value of left out, floats as 32-bit floats. Before anything is timed,
+// the binary form is read back and compared with the generated tree, the
+// MessagePack form is unpacked and converted back into a tree and compared
+// too, and the lazy walk must meet every field; the sizes of the four forms
+// (JSON as nlohmann's compact dump) are printed once per scene.
 //
-// Loading, per iteration, from a memory stream set to its start: the binary
-// form by mrv_CUtilSnkBinaryRead::ReadData, the text by
-// mrv_CUtilSnkTextRead::ReadData, each with position texts (Info) and without
-// (noInfo); the peer unpacks the MessagePack bytes into an object_handle.
-// The result's teardown is untimed on every side. Throughput is per byte of
-// each side's own input, so compare times, not MB/s.
+// Loading, per iteration, from a memory stream set to its start, times the
+// load and the destruction of its result on every side, since a user pays
+// both: the binary form by mrv_CUtilSnkBinaryRead::ReadData, the text by
+// mrv_CUtilSnkTextRead::ReadData, each with position texts (Info) and
+// without (noInfo), then the tree dropped; the peer unpacks the MessagePack
+// bytes into an object_handle and destroys it. Throughput is per byte of
+// each side's own input, so compare times, not MB/s; items are the tree's
+// chunks and fields.
 //
 // Skipping: the lazy binary reader visits every field, entering every chunk,
 // and reads no value.
 //
 // Saving, per iteration: the tree into a new memory stream in binary and as
 // text, and the peer packs the same tree into a new sbuffer. Throughput is
-// per byte of output.
+// per byte of output; dropping the output is untimed.
+//
+// Memory (the *Memory benchmarks): one load each under the counter of
+// bench_alloc_count.h, which also sees msgpack-c's zone (it calls malloc
+// from header code). Only these benchmarks count; elsewhere the counter
+// costs a flag test per allocation. The counters (bench_load.h) give the
+// peak and the bytes the result keeps, in MB, per byte of the side's own
+// input and per node of the tree.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,6 +45,7 @@
 #include <string>
 #include <utility>
 
+#include "bench_load.h"
 #include "bench_snk_scene.h"
 #include "util/snake/util_snk_binary.h"
 #include "util/snake/util_snk_binaryseq.h"
@@ -44,7 +56,8 @@
 
 namespace {
 
-constexpr int c_meshCnt = 690;
+using snk_scene::EScene;
+
 constexpr int c_formatUtf8 = 3;
 const unsigned char c_bom[] = {0xEF, 0xBB, 0xBF};
 
@@ -106,18 +119,6 @@ int64_t SkipBinary(mrv_CUtilMemStream* stream) {
       mrv_CUtilSnkBinaryRead::CreateSeqRead(nullptr, "scene.bin", stream, true, false);
   const int64_t cnt = SkipChunk(read);
   read->Finish();
-  return cnt;
-}
-
-int64_t CountFields(const mrv_CUtilSnkChunk* chunk) {
-  int64_t cnt = 0;
-  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
-    const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
-    ++cnt;
-    for (int k = 0; k < field->ChunkArray.GetCnt(); ++k) {
-      cnt += CountFields(field->ChunkArray.FetchAtRaw(k));
-    }
-  }
   return cnt;
 }
 
@@ -234,96 +235,87 @@ struct CData {
   mrv_CUtilPtr<mrv_CUtilMemStream> Binary;
   mrv_CUtilPtr<mrv_CUtilMemStream> Text;
   msgpack::sbuffer Msgpack;
-  int64_t FieldCnt = 0;
+  CNodeCnt Nodes;
 
-  CData()
-      : Tree(snk_scene::MakeScene(c_meshCnt)),
+  explicit CData(EScene scene)
+      : Tree(snk_scene::MakeScene(scene)),
         Binary(WriteBinary(Tree)),
         Text(WriteText(Tree)),
         Msgpack(PackMsgpack(Tree)),
-        FieldCnt(CountFields(Tree)) {
+        Nodes(CountNodes(Tree)) {
     Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ReadBinary(Binary, true)),
             "the binary form read back differs from the generated tree");
     Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ReadBinary(Binary, false)),
             "the binary form read back with Info differs from the generated tree");
-    Require(SkipBinary(Binary) == FieldCnt, "the lazy walk missed fields");
+    Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ReadText(Text, true)),
+            "the text read back differs from the generated tree");
+    Require(SkipBinary(Binary) == Nodes.Fields, "the lazy walk missed fields");
     msgpack::object_handle unpacked = msgpack::unpack(Msgpack.data(), Msgpack.size());
     Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ChunkOfMsgpack(unpacked.get())),
             "the MessagePack round trip differs from the generated tree");
     const size_t jsonSize = snk_scene::ToNlohmann(Tree).dump().size();
     std::fprintf(stderr,
-                 "%lld fields; binary %d bytes, snake text %d bytes, JSON %zu bytes, "
-                 "MessagePack %zu bytes\n",
-                 static_cast<long long>(FieldCnt), Binary->GetDataSize(), Text->GetDataSize(),
+                 "%s: %lld fields, %lld chunks; binary %d bytes, snake text %d bytes, "
+                 "JSON %zu bytes, MessagePack %zu bytes\n",
+                 snk_scene::SceneName(scene), static_cast<long long>(Nodes.Fields),
+                 static_cast<long long>(Nodes.Chunks), Binary->GetDataSize(), Text->GetDataSize(),
                  jsonSize, Msgpack.size());
   }
   int64_t BinarySize() const { return Binary->GetDataSize(); }
   int64_t TextSize() const { return Text->GetDataSize(); }
   int64_t MsgpackSize() const { return static_cast<int64_t>(Msgpack.size()); }
+  int64_t NodeCnt() const { return Nodes.GetSum(); }
 };
 
-CData& Data() {
-  static CData data;
-  return data;
-}
+CData& Data(EScene scene) { return snk_scene::DataOf<CData>(scene); }
 
 // --- Loading ----------------------------------------------------------------------
 
-template <class Read>
-void LoadTimed(benchmark::State& state, int64_t inputSize, Read read) {
-  for (auto _ : state) {
-    mrv_CUtilPtr<mrv_CUtilSnkChunk> root = read();
-    state.PauseTiming();
-    root.Reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * inputSize);
+void BM_SnkBinaryRead(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
+  LoadTimed(state, data.BinarySize(), data.NodeCnt(),
+            [&] { return ReadBinary(data.Binary, false); });
+}
+SNK_SCENE_BENCHMARK(BM_SnkBinaryRead);
+
+void BM_SnkBinaryReadNoInfo(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
+  LoadTimed(state, data.BinarySize(), data.NodeCnt(),
+            [&] { return ReadBinary(data.Binary, true); });
+}
+SNK_SCENE_BENCHMARK(BM_SnkBinaryReadNoInfo);
+
+void BM_SnkTextRead(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
+  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return ReadText(data.Text, false); });
+}
+SNK_SCENE_BENCHMARK(BM_SnkTextRead);
+
+void BM_SnkTextReadNoInfo(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
+  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return ReadText(data.Text, true); });
+}
+SNK_SCENE_BENCHMARK(BM_SnkTextReadNoInfo);
+
+msgpack::object_handle UnpackMsgpack(const msgpack::sbuffer& buffer) {
+  return msgpack::unpack(buffer.data(), buffer.size());
 }
 
-void BM_SnkBinaryRead(benchmark::State& state) {
-  CData& data = Data();
-  LoadTimed(state, data.BinarySize(), [&] { return ReadBinary(data.Binary, false); });
+void BM_MsgpackUnpack(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
+  LoadTimed(state, data.MsgpackSize(), data.NodeCnt(), [&] { return UnpackMsgpack(data.Msgpack); });
 }
-BENCHMARK(BM_SnkBinaryRead)->Unit(benchmark::kMillisecond);
-
-void BM_SnkBinaryReadNoInfo(benchmark::State& state) {
-  CData& data = Data();
-  LoadTimed(state, data.BinarySize(), [&] { return ReadBinary(data.Binary, true); });
-}
-BENCHMARK(BM_SnkBinaryReadNoInfo)->Unit(benchmark::kMillisecond);
-
-void BM_SnkTextRead(benchmark::State& state) {
-  CData& data = Data();
-  LoadTimed(state, data.TextSize(), [&] { return ReadText(data.Text, false); });
-}
-BENCHMARK(BM_SnkTextRead)->Unit(benchmark::kMillisecond);
-
-void BM_SnkTextReadNoInfo(benchmark::State& state) {
-  CData& data = Data();
-  LoadTimed(state, data.TextSize(), [&] { return ReadText(data.Text, true); });
-}
-BENCHMARK(BM_SnkTextReadNoInfo)->Unit(benchmark::kMillisecond);
-
-void BM_MsgpackUnpack(benchmark::State& state) {
-  CData& data = Data();
-  for (auto _ : state) {
-    msgpack::object_handle unpacked = msgpack::unpack(data.Msgpack.data(), data.Msgpack.size());
-    state.PauseTiming();
-    { msgpack::object_handle gone = std::move(unpacked); }
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * data.MsgpackSize());
-}
-BENCHMARK(BM_MsgpackUnpack)->Unit(benchmark::kMillisecond);
+SNK_SCENE_BENCHMARK(BM_MsgpackUnpack);
 
 // --- Skipping ---------------------------------------------------------------------
 
-void BM_SnkBinarySkip(benchmark::State& state) {
-  CData& data = Data();
+void BM_SnkBinarySkip(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
   for (auto _ : state) benchmark::DoNotOptimize(SkipBinary(data.Binary));
   state.SetBytesProcessed(state.iterations() * data.BinarySize());
+  state.SetItemsProcessed(state.iterations() * data.NodeCnt());
 }
-BENCHMARK(BM_SnkBinarySkip)->Unit(benchmark::kMillisecond);
+SNK_SCENE_BENCHMARK(BM_SnkBinarySkip);
 
 // --- Saving -----------------------------------------------------------------------
 
@@ -340,20 +332,20 @@ void SaveTimed(benchmark::State& state, Write write) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 
-void BM_SnkBinaryWrite(benchmark::State& state) {
-  CData& data = Data();
+void BM_SnkBinaryWrite(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
   SaveTimed(state, [&] { return WriteBinary(data.Tree); });
 }
-BENCHMARK(BM_SnkBinaryWrite)->Unit(benchmark::kMillisecond);
+SNK_SCENE_BENCHMARK(BM_SnkBinaryWrite);
 
-void BM_SnkTextWrite(benchmark::State& state) {
-  CData& data = Data();
+void BM_SnkTextWrite(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
   SaveTimed(state, [&] { return WriteText(data.Tree); });
 }
-BENCHMARK(BM_SnkTextWrite)->Unit(benchmark::kMillisecond);
+SNK_SCENE_BENCHMARK(BM_SnkTextWrite);
 
-void BM_MsgpackPack(benchmark::State& state) {
-  CData& data = Data();
+void BM_MsgpackPack(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
   int64_t size = 0;
   for (auto _ : state) {
     msgpack::sbuffer buffer = PackMsgpack(data.Tree);
@@ -364,6 +356,28 @@ void BM_MsgpackPack(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_MsgpackPack)->Unit(benchmark::kMillisecond);
+SNK_SCENE_BENCHMARK(BM_MsgpackPack);
+
+// --- Memory of a load -------------------------------------------------------------
+
+void BM_SnkBinaryReadMemory(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
+  CountLoad(state, data.BinarySize(), data.NodeCnt(),
+            [&] { return ReadBinary(data.Binary, false); });
+}
+SNK_SCENE_MEMORY_BENCHMARK(BM_SnkBinaryReadMemory);
+
+void BM_SnkBinaryReadNoInfoMemory(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
+  CountLoad(state, data.BinarySize(), data.NodeCnt(),
+            [&] { return ReadBinary(data.Binary, true); });
+}
+SNK_SCENE_MEMORY_BENCHMARK(BM_SnkBinaryReadNoInfoMemory);
+
+void BM_MsgpackUnpackMemory(benchmark::State& state, EScene scene) {
+  CData& data = Data(scene);
+  CountLoad(state, data.MsgpackSize(), data.NodeCnt(), [&] { return UnpackMsgpack(data.Msgpack); });
+}
+SNK_SCENE_MEMORY_BENCHMARK(BM_MsgpackUnpackMemory);
 
 }  // namespace

@@ -1,17 +1,29 @@
 #pragma once
 
-// A deterministic scene-like snake tree for the snake benchmarks, and the
+// Two deterministic scene-like snake trees for the snake benchmarks, and the
 // same data as JSON for the peers.
 //
-// The scene: a header chunk, then materials, meshes (positions, normals and
-// texture coordinates as float lists, triangle indices as integers), lights,
-// cameras and a hierarchy of objects (a 4x4 transform, meshes and materials
-// named by reference, children several to a field). Field names repeat as in
-// real data; strings hold names, paths, escapes and non-ASCII text; a few
-// fields mix kinds and a few are empty. Every float is a multiple of 1/64 or
-// 1/8 that six significant digits hold exactly, so the snake text (which
-// keeps six) and JSON (the shortest text that reads back) write the same
-// digits, and a tree read back from text equals the generated one.
+// The mesh scene (MakeScene): a header chunk, then materials, meshes
+// (positions, normals and texture coordinates as float lists, triangle
+// indices as integers), lights, cameras and a hierarchy of objects (a 4x4
+// transform, meshes and materials named by reference, children several to a
+// field). Few fields, most bytes in long number lists: about 20,000 fields
+// in 20.6 MB of text.
+//
+// The object scene (MakeObjectScene): 60,000 small objects, most at the top
+// and a quarter of those holding 1 to 5 children in a "child" field. Each
+// has a unique name, a mesh path and a material drawn from a few hundred,
+// position, rotation, scale and bounds as short float lists, 2 or 3 tags,
+// a layer, flags and an id; "visible" only where it is off. About 707,000
+// fields in 20.6 MB of text and 9.2 MB of binary: what a level editor saves,
+// where the cost is per field, not per number.
+//
+// In both, field names repeat as in real data; strings hold names, paths,
+// and non-ASCII text (the mesh scene also escapes, mixed kinds in a field
+// and empty fields). Every float is a multiple of 1/64, 1/8 or 1/4 that six
+// significant digits hold exactly, so the snake text (which keeps six) and
+// JSON (the shortest text that reads back) write the same digits, and a tree
+// read back from text equals the generated one.
 //
 // JSON form, the same for both peers: a chunk is an array of its fields in
 // order; a field is an object {"n": name, "i": [integers], "f": [floats],
@@ -24,6 +36,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -50,28 +63,27 @@ class CRng {
   float Fraction() { return static_cast<float>(Below(65)) / 64.0f; }
   // -999.875 to 999.875 in steps of 1/8.
   float Coord() { return static_cast<float>(Below(15999) - 7999) / 8.0f; }
+  // -8 to 8 in steps of 1/4: an extent about an object's origin.
+  float Local() { return static_cast<float>(Below(65) - 32) / 4.0f; }
+  // -1 to 1 in steps of 1/8.
+  float Turn() { return static_cast<float>(Below(17) - 8) / 8.0f; }
+  // 0.125 to 4 in steps of 1/8.
+  float Scale() { return static_cast<float>(Below(32) + 1) / 8.0f; }
 
  private:
   uint32_t m_state;
 };
 
-class CSceneGen {
- public:
-  explicit CSceneGen(int meshCnt) : m_meshCnt(meshCnt), m_rng(20261222) {}
+// Names of objects, one of them not ASCII.
+inline constexpr const char* c_objectNames[] = {"Lagerhaus", "Kran", "Stra\xc3\x9f\x65nlampe",
+                                                "Boot", "\xe5\x80\x89\xe5\xba\xab"};
 
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> Make() {
-    mrv_CUtilPtr<mrv_CUtilSnkChunk> root(new mrv_CUtilSnkChunk);
-    AddHeader(root);
-    const int materialCnt = m_meshCnt / 4 + 1;
-    for (int i = 0; i < materialCnt; ++i) AddMaterial(root, i);
-    for (int i = 0; i < m_meshCnt; ++i) AddMesh(root, i, materialCnt);
-    for (int i = 0; i < m_meshCnt / 8 + 1; ++i) AddLight(root, i);
-    for (int i = 0; i < 4; ++i) AddCamera(root, i);
-    for (int i = 0; i < m_meshCnt / 2 + 1; ++i) AddObject(Sub(root, "object"), 0, materialCnt);
-    return root;
-  }
+// What both generators build with: named fields of pooled names and
+// strings, values drawn from one sequence.
+class CTreeGen {
+ protected:
+  explicit CTreeGen(uint32_t seed) : m_rng(seed) {}
 
- private:
   mrv_CUtilStr Pooled(const std::string& text) { return m_pool.Find(text.c_str()); }
   static std::string Numbered(const char* prefix, int i) {
     char text[64];
@@ -105,6 +117,29 @@ class CSceneGen {
     field->FloatArray.SetAlloc(cnt);
     for (int i = 0; i < cnt; ++i) field->FloatArray.InsertBack((m_rng.*make)());
   }
+
+  CRng m_rng;
+  mrv_CUtilStrPool m_pool;
+};
+
+// Meshes with long float and index lists: few fields, most bytes in numbers.
+class CSceneGen : CTreeGen {
+ public:
+  explicit CSceneGen(int meshCnt) : CTreeGen(20261222), m_meshCnt(meshCnt) {}
+
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> Make() {
+    mrv_CUtilPtr<mrv_CUtilSnkChunk> root(new mrv_CUtilSnkChunk);
+    AddHeader(root);
+    const int materialCnt = m_meshCnt / 4 + 1;
+    for (int i = 0; i < materialCnt; ++i) AddMaterial(root, i);
+    for (int i = 0; i < m_meshCnt; ++i) AddMesh(root, i, materialCnt);
+    for (int i = 0; i < m_meshCnt / 8 + 1; ++i) AddLight(root, i);
+    for (int i = 0; i < 4; ++i) AddCamera(root, i);
+    for (int i = 0; i < m_meshCnt / 2 + 1; ++i) AddObject(Sub(root, "object"), 0, materialCnt);
+    return root;
+  }
+
+ private:
   void Transform(mrv_CUtilSnkChunk* chunk) {
     mrv_CUtilSnkField* field = Field(chunk, "transform");
     for (int i = 0; i < 12; ++i) field->FloatArray.InsertBack(m_rng.Unit());
@@ -179,9 +214,7 @@ class CSceneGen {
   // An object and, at the upper levels, its children, several to the field.
   void AddObject(mrv_CUtilSnkChunk* object, int depth, int materialCnt) {
     const int id = m_objectCnt++;
-    const char* names[] = {"Lagerhaus", "Kran", "Stra\xc3\x9f\x65nlampe", "Boot",
-                           "\xe5\x80\x89\xe5\xba\xab"};
-    Str(object, "name", Numbered(names[id % 5], id));
+    Str(object, "name", Numbered(c_objectNames[id % 5], id));
     Transform(object);
     if (m_meshCnt > 0) Str(object, "mesh", Numbered("mesh", m_rng.Below(m_meshCnt)));
     Str(object, "material", Numbered("mat", m_rng.Below(materialCnt)));
@@ -202,13 +235,106 @@ class CSceneGen {
   }
 
   int m_meshCnt;
-  CRng m_rng;
-  mrv_CUtilStrPool m_pool;
   int m_objectCnt = 0;
+};
+
+// Many small objects: the most fields for the bytes, few numbers to a field,
+// strings in nearly every object.
+class CObjectSceneGen : CTreeGen {
+ public:
+  explicit CObjectSceneGen(int objectCnt) : CTreeGen(20270105), m_objectCnt(objectCnt) {}
+
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> Make() {
+    // Four sorts of four shapes each: "meshes/props/crate_0000.mesh".
+    const char* sorts[] = {"props", "houses", "plants", "boats"};
+    const char* shapes[] = {"crate", "barrel", "bench", "lamp",  "store", "shed",  "wall", "roof",
+                            "tree",  "bush",   "hedge", "grass", "boat",  "barge", "buoy", "pier"};
+    for (int i = 0; i < c_meshCnt; ++i) {
+      m_meshes[i] = Pooled(std::string("meshes/") + sorts[i % 4] + "/" +
+                           Numbered(shapes[i % 4 * 4 + i / 4 % 4], i) + ".mesh");
+    }
+    const char* kinds[] = {"wood", "brick", "metal", "glass", "stone", "paint"};
+    for (int i = 0; i < c_materialCnt; ++i) {
+      m_materials[i] = Pooled(Numbered(kinds[i % 6], i));
+    }
+    mrv_CUtilPtr<mrv_CUtilSnkChunk> root(new mrv_CUtilSnkChunk);
+    while (m_madeCnt < m_objectCnt) AddObject(Sub(root, "object"), 0);
+    return root;
+  }
+
+ private:
+  static constexpr int c_meshCnt = 320;
+  static constexpr int c_materialCnt = 240;
+
+  void AddObject(mrv_CUtilSnkChunk* object, int depth) {
+    const int id = m_madeCnt++;
+    Str(object, "name", Numbered(c_objectNames[id % 5], id));
+    Field(object, "mesh")->StrArray.InsertBack(m_meshes[m_rng.Below(c_meshCnt)]);
+    Field(object, "material")->StrArray.InsertBack(m_materials[m_rng.Below(c_materialCnt)]);
+    Floats(object, "position", 3, &CRng::Coord);
+    // A quaternion; most objects turn about the vertical axis only.
+    mrv_CUtilSnkField* rotation = Field(object, "rotation");
+    const bool upright = id % 4 != 0;
+    for (int k = 0; k < 4; ++k) {
+      rotation->FloatArray.InsertBack(upright && k % 2 == 0 ? 0.0f : m_rng.Turn());
+    }
+    // Half the objects keep their size, most others scale alike on every axis.
+    mrv_CUtilSnkField* scale = Field(object, "scale");
+    const float uniform = id % 2 ? 1.0f : m_rng.Scale();
+    for (int k = 0; k < 3; ++k) scale->FloatArray.InsertBack(id % 8 ? uniform : m_rng.Scale());
+    Floats(object, "bounds", 6, &CRng::Local);
+    const char* tags[] = {"shadow", "solid", "navmesh", "lod", "mirror", "night"};
+    mrv_CUtilSnkField* tag = Field(object, "tag");
+    tag->StrArray.InsertBack(Pooled(id % 3 ? "static" : "dynamic"));
+    const int first = m_rng.Below(6);
+    tag->StrArray.InsertBack(Pooled(tags[first]));
+    if (id % 2) tag->StrArray.InsertBack(Pooled(tags[(first + 1 + m_rng.Below(5)) % 6]));
+    Int(object, "layer", m_rng.Below(8));
+    mrv_CUtilSnkField* flags = Field(object, "flags");
+    flags->IntArray.InsertBack(m_rng.Below(256));
+    flags->IntArray.InsertBack(m_rng.Below(16));
+    flags->IntArray.InsertBack(m_rng.Below(2));
+    Int(object, "id", id);
+    // Written, as exporters do, only where it is not the default.
+    if (id % 16 == 0) Int(object, "visible", 0);
+    if (depth >= 1 || m_rng.Below(4) > 0) return;
+    mrv_CUtilSnkField* children = nullptr;
+    for (int k = 1 + m_rng.Below(5); k > 0 && m_madeCnt < m_objectCnt; --k) {
+      if (!children) children = Field(object, "child");
+      AddObject(AddChunk(children), depth + 1);
+    }
+  }
+
+  int m_objectCnt;
+  int m_madeCnt = 0;
+  mrv_CUtilStr m_meshes[c_meshCnt];
+  mrv_CUtilStr m_materials[c_materialCnt];
 };
 
 // The generated scene with meshCnt meshes; about 20 MB of text at 690.
 inline mrv_CUtilPtr<mrv_CUtilSnkChunk> MakeScene(int meshCnt) { return CSceneGen(meshCnt).Make(); }
+
+// The object-heavy scene: 60,000 objects.
+inline mrv_CUtilPtr<mrv_CUtilSnkChunk> MakeObjectScene() { return CObjectSceneGen(60000).Make(); }
+
+// The two scenes every snake load benchmark runs on.
+enum class EScene { Mesh, Objects };
+
+inline const char* SceneName(EScene scene) { return scene == EScene::Mesh ? "mesh" : "objects"; }
+
+inline mrv_CUtilPtr<mrv_CUtilSnkChunk> MakeScene(EScene scene) {
+  return scene == EScene::Mesh ? MakeScene(690) : MakeObjectScene();
+}
+
+// A program's Data for scene, made on first use, so that a run filtered to
+// one scene does not build the other.
+template <class Data>
+Data& DataOf(EScene scene) {
+  static std::unique_ptr<Data> made[2];
+  std::unique_ptr<Data>& data = made[scene == EScene::Objects];
+  if (!data) data = std::make_unique<Data>(scene);
+  return *data;
+}
 
 inline std::string StdStr(const mrv_CUtilStr& text) {
   return std::string(text.GetChars(), static_cast<size_t>(text.GetLen()));

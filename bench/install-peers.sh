@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages the peer libraries the benchmarks compare
-# against. Only the benchmarks use them; the libraries and tests never do.
+# against, and "time" (/usr/bin/time) for bench/snk_convert_figures.sh. Only
+# the benchmarks use them; the libraries and tests never do.
 set -euo pipefail
-pkgs=(nlohmann-json3-dev rapidjson-dev libmsgpack-dev)
+pkgs=(nlohmann-json3-dev rapidjson-dev libmsgpack-dev time)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
