@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "sys/sys_alloc.h"
 #include "util/base/util_msgutil.h"
@@ -538,13 +539,15 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
     mrv_detail::SnkTreeBuild& build) {
   mrv_CUtilPtr<mrv_CUtilSnkField> field = build.NewField();
   const mrv_detail::SnkTreeBuild::CFieldMark mark = build.MarkField();
-  field->Name = BeginField();
-  field->Info = BuildInfo(build);
-  BuildInts(build);
-  BuildFloats(build);
-  int n = GetRemainStr();
-  for (int i = 0; i < n && GetRemainStr() > 0; ++i) build.PushStr(ReadStr());
-  n = GetRemainChunk();
+  if (!BuildFieldFast(build, field)) {
+    field->Name = BeginField();
+    field->Info = BuildInfo(build);
+    BuildInts(build);
+    BuildFloats(build);
+    const int n = GetRemainStr();
+    for (int i = 0; i < n && GetRemainStr() > 0; ++i) build.PushStr(ReadStr());
+  }
+  const int n = GetRemainChunk();
   for (int j = 0; j < n && GetRemainChunk() > 0; ++j) {
     BeginChunk();
     build.PushChunk(BuildChunk(build));
@@ -553,6 +556,119 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
   EndField();
   build.CompleteField(field, mark);
   return field;
+}
+
+// The head, integers, floats and strings of a field that stand whole in the
+// block, read straight from it, as BeginField and the reads would read them
+// without a fault; its chunks are left to the caller. False, with nothing
+// read, when any of it does not stand there or does not read cleanly: the
+// general path then takes the field and reports what is wrong.
+bool mrv_CUtilSnkBinarySeqRead::BuildFieldFast(mrv_detail::SnkTreeBuild& build,
+                                               mrv_CUtilSnkField* field) {
+  if (m_blockCap == 0 || m_failed) return false;
+  const int strsBefore = m_strs.GetCnt();
+  int pos = m_blockPos;
+  mrv_CUtilStr name;
+  if (!TakeStrRef(pos, name) || pos >= m_blockLen) return UndoFast(strsBefore);
+  const unsigned kinds = m_block[pos++];
+  int cnt[c_kindCnt] = {};
+  for (int kind = 0; kind < c_kindCnt; ++kind) {
+    const unsigned bits = (kinds >> (2 * kind)) & 3u;
+    uint32_t value = bits;  // 0 or 1 as they stand
+    if (bits == 3 || (bits == 2 && !TakeCompact(pos, value))) return UndoFast(strsBefore);
+    cnt[kind] = static_cast<int>(value);
+  }
+  // Every value takes a byte at least, so no count that passes asks for
+  // more storage than the block holds values.
+  const int rest = m_blockLen - pos;
+  if (cnt[c_kindInt] < 0 || cnt[c_kindInt] > rest || cnt[c_kindFloat] < 0 || cnt[c_kindStr] < 0 ||
+      cnt[c_kindStr] > rest || cnt[c_kindChunk] < 0) {
+    return UndoFast(strsBefore);
+  }
+
+  int* const ints = build.TakeStorage<int>(cnt[c_kindInt]);
+  uint32_t sum = 0;
+  for (int i = 0; i < cnt[c_kindInt]; ++i) {
+    uint32_t diff = 0;
+    if (!TakeCompact(pos, diff)) return UndoFast(strsBefore);
+    sum += diff;  // wrapping, as the differences were made
+    ints[i] = static_cast<int>(sum);
+  }
+  if (cnt[c_kindFloat] > (m_blockLen - pos) / 4) return UndoFast(strsBefore);
+  float* const floats = build.TakeStorage<float>(cnt[c_kindFloat]);
+  for (int i = 0; i < cnt[c_kindFloat]; ++i, pos += 4) {
+    floats[i] = std::bit_cast<float>(LoadBigEndian32(m_block + pos));
+  }
+  auto* const strs = build.TakeStorage<mrv_CUtilStr>(cnt[c_kindStr]);
+  for (int i = 0; i < cnt[c_kindStr]; ++i) {
+    new (strs + i) mrv_CUtilStr;
+    if (!TakeStrRef(pos, strs[i])) {
+      for (int k = 0; k <= i; ++k) strs[k].~mrv_CUtilStr();
+      return UndoFast(strsBefore);
+    }
+  }
+
+  using mrv_detail::ArrayAccess;
+  if (cnt[c_kindInt] > 0) ArrayAccess::Adopt(field->IntArray, ints, cnt[c_kindInt]);
+  if (cnt[c_kindFloat] > 0) ArrayAccess::Adopt(field->FloatArray, floats, cnt[c_kindFloat]);
+  if (cnt[c_kindStr] > 0) ArrayAccess::Adopt(field->StrArray, strs, cnt[c_kindStr]);
+  m_blockPos = pos;
+  m_inField = true;
+  for (int kind = 0; kind < c_kindCnt; ++kind) {
+    m_cnt[kind] = cnt[kind];
+    m_read[kind] = kind == c_kindChunk ? 0 : cnt[kind];
+  }
+  m_intSum = sum;
+  field->Name = name;
+  field->Info = BuildInfo(build);
+  return true;
+}
+
+// The strings that a field read quickly added to the table go again; the
+// arena storage it took stays unused.
+bool mrv_CUtilSnkBinarySeqRead::UndoFast(int strCnt) {
+  m_strs.SetCnt(strCnt);
+  return false;
+}
+
+bool mrv_CUtilSnkBinarySeqRead::TakeCompact(int& pos, uint32_t& value) const {
+  uint32_t v = 0;
+  for (int shift = 0; shift < 7 * c_compactMaxBytes && pos < m_blockLen; shift += 7) {
+    const unsigned byte = m_block[pos++];
+    v |= uint32_t{byte & 0x7fu} << shift;
+    if ((byte & 0x80) == 0) {
+      // The sign is bit 6 of the last group.
+      if (shift + 7 < 32 && (byte & 0x40) != 0) v |= ~uint32_t{0} << (shift + 7);
+      value = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool mrv_CUtilSnkBinarySeqRead::TakeStrRef(int& pos, mrv_CUtilStr& str) {
+  uint32_t ref = 0;
+  if (!TakeCompact(pos, ref)) return false;
+  if (ref == 0) {
+    const unsigned char* const first = m_block + pos;
+    const auto* const stop =
+        static_cast<const unsigned char*>(std::memchr(first, c_strMask, m_blockLen - pos));
+    if (stop == nullptr) return false;
+    const auto len = static_cast<int>(stop - first);
+    if (len > 0) {
+      mrv_CUtilStrEntry* entry = mrv_CUtilStrEntry::Alloc(1, len);
+      char* chars = mrv_CUtilStrEntry::GetChars(entry);
+      for (int i = 0; i < len; ++i) chars[i] = static_cast<char>(first[i] ^ c_strMask);
+      chars[len] = 0;
+      str = mrv_CUtilStr(entry);
+    }
+    pos += len + 1;
+    m_strs.InsertBack(str);
+    return true;
+  }
+  if (ref > static_cast<uint32_t>(m_strs.GetCnt())) return false;
+  str = m_strs.GetAtRaw(m_strs.GetCnt() - static_cast<int>(ref));
+  return true;
 }
 
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::BuildInfo(mrv_detail::SnkTreeBuild& build) {

@@ -119,6 +119,13 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   mrv_CUtilPtr<mrv_CUtilSnkField> BuildField(mrv_detail::SnkTreeBuild& build);
   void BuildInts(mrv_detail::SnkTreeBuild& build);
   void BuildFloats(mrv_detail::SnkTreeBuild& build);
+  bool BuildFieldFast(mrv_detail::SnkTreeBuild& build, mrv_CUtilSnkField* field);
+  bool UndoFast(int strCnt);
+  // A compact integer resp. a string reference from the block at pos, which
+  // they then stand after; false when they do not stand whole there or do
+  // not read cleanly (a reference beyond the table).
+  bool TakeCompact(int& pos, uint32_t& value) const;
+  bool TakeStrRef(int& pos, mrv_CUtilStr& str);
   // GetCurInfo, the text made in the tree's arena.
   mrv_CUtilStr BuildInfo(mrv_detail::SnkTreeBuild& build);
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
+
+#include "util/base/util_arena.h"
 #include "util/base/util_str.h"
 #include "util/cont/util_array.h"
 #include "util/snake/util_snk.h"
 
 namespace mrv_detail {
-
-class CArena;
 
 // Builds the tree of one document in an arena: the nodes, their arrays and
 // their position texts. The values and children of the nodes being read are
@@ -42,6 +43,13 @@ class SnkTreeBuild {
     return {m_ints.GetCnt(), m_floats.GetCnt(), m_strs.GetCnt(), m_chunks.GetCnt()};
   }
   int MarkChunk() const { return m_fields.GetCnt(); }
+  // Arena storage for n values, to be constructed and adopted by the
+  // caller (ArrayAccess::Adopt), so that what it reads needs no stack.
+  template <class T>
+  T* TakeStorage(int n) {
+    return static_cast<T*>(m_arena->Take(sizeof(T) * static_cast<size_t>(n), alignof(T)));
+  }
+
   // Gives the node what was pushed since its mark. Its arrays are empty.
   void CompleteField(mrv_CUtilSnkField* field, const CFieldMark& mark);
   void CompleteChunk(mrv_CUtilSnkChunk* chunk, int mark);

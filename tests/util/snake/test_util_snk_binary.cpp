@@ -580,8 +580,28 @@ TEST(SnkBinaryRead, ReadDataIsTheSequentialTree) {
   for (int i = 0; i < 9000; ++i) floats->FloatArray.InsertBack(static_cast<float>(i) * 0.5f);
   big->FieldArray.InsertBack(holder);
   big->FieldArray.InsertBack(floats);
+  // Many short fields of every kind, so that every block end cuts through
+  // some field's head, integers, floats or strings.
+  std::mt19937 mix(11);
+  const auto below = [&mix](unsigned n) { return static_cast<int>(mix() % n); };
+  for (int i = 0; i < 6000; ++i) {
+    mrv_CUtilPtr<mrv_CUtilSnkField> field = new mrv_CUtilSnkField;
+    field->Name = std::to_string(i % 700).c_str();
+    for (int k = below(6); k > 0; --k)
+      field->IntArray.InsertBack(static_cast<int>(static_cast<uint32_t>(mix())) >> below(32));
+    for (int k = below(6); k > 0; --k) field->FloatArray.InsertBack(static_cast<float>(k) / 4);
+    for (int k = below(3); k > 0; --k)
+      field->StrArray.InsertBack(std::to_string(below(3000)).c_str());
+    big->FieldArray.InsertBack(field);
+  }
   const Bytes good = WriteTree(big);
   ASSERT_GT(good.size(), 3u * 16384);
+  {
+    ScopedCapture cap;
+    ExpectSameBits(
+        big, mrv_CUtilSnkBinaryRead::ReadData(cap.Handler(), "r", StreamOf(good), true, false));
+    EXPECT_TRUE(cap.Reports().empty());
+  }
 
   std::mt19937 rng(7);
   std::vector<Bytes> inputs = {good, Cat({good, {0x01, 0x02, 0x03}})};
