@@ -5,7 +5,9 @@
 // object handle); a user pays for dropping that too.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "bench_alloc_count.h"
 #include "util/snake/util_snk.h"
@@ -78,11 +80,22 @@ void CountLoad(benchmark::State& state, int64_t inputSize, int64_t nodeCnt, Load
   }
 }
 
+// The fastest of the repetitions (--benchmark_repetitions): on a shared
+// machine the slow runs measure the neighbours, and ours and the peers'
+// runs do not meet the same ones.
+inline double MinOf(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
 // Registers func(state, scene) for both scenes of bench_snk_scene.h, as
 // func/mesh and func/objects; the memory variant runs once.
-#define SNK_SCENE_BENCHMARK(func)                                                        \
-  BENCHMARK_CAPTURE(func, mesh, snk_scene::EScene::Mesh)->Unit(benchmark::kMillisecond); \
-  BENCHMARK_CAPTURE(func, objects, snk_scene::EScene::Objects)->Unit(benchmark::kMillisecond)
+#define SNK_SCENE_BENCHMARK(func)                                 \
+  BENCHMARK_CAPTURE(func, mesh, snk_scene::EScene::Mesh)          \
+      ->Unit(benchmark::kMillisecond)                             \
+      ->ComputeStatistics("min", MinOf);                          \
+  BENCHMARK_CAPTURE(func, objects, snk_scene::EScene::Objects)    \
+      ->Unit(benchmark::kMillisecond)                             \
+      ->ComputeStatistics("min", MinOf)
 #define SNK_SCENE_MEMORY_BENCHMARK(func)                                 \
   BENCHMARK_CAPTURE(func, mesh, snk_scene::EScene::Mesh)->Iterations(1); \
   BENCHMARK_CAPTURE(func, objects, snk_scene::EScene::Objects)->Iterations(1)

@@ -524,13 +524,35 @@ bool mrv_CUtilSnkBinarySeqRead::ReadMaskedBuf() {
 // virtual interface; only the values that stand whole in the block are
 // taken without the per-value checks, which cannot fail for them.
 
+// The position texts grow and shrink in m_infoBuf along the walk: it holds
+// the text of the chunk being built, then of its field, as PosText would
+// make them.
 mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinarySeqRead::BuildChunk(
     mrv_detail::SnkTreeBuild& build) {
   mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = build.NewChunk();
-  chunk->Info = BuildInfo(build);
+  const bool root = m_stack.IsEmpty();
+  const int chunkLen = m_infoBuf.GetLen();
+  if (!m_noInfo) {
+    if (root) {
+      chunk->Info = m_streamName;
+      m_infoBuf.Assign(m_streamName);
+      if (!m_streamName.IsEmpty()) m_infoBuf.Append("|@");
+    } else {
+      chunk->Info = build.NewText(m_infoBuf.GetChars(), chunkLen);
+      m_infoBuf.AppendChar('.');
+    }
+  }
+  const int fieldStart = m_infoBuf.GetLen();
   const int mark = build.MarkChunk();
   const int n = GetRemainField();
-  for (int i = 0; i < n && GetRemainField() > 0; ++i) build.PushField(BuildField(build));
+  for (int i = 0; i < n && GetRemainField() > 0; ++i) {
+    if (!m_noInfo) {
+      m_infoBuf.DeleteRest(fieldStart);
+      m_infoBuf.AppendInt(m_fieldsRead);
+    }
+    build.PushField(BuildField(build));
+  }
+  m_infoBuf.DeleteRest(root ? 0 : chunkLen);
   build.CompleteChunk(chunk, mark);
   return chunk;
 }
@@ -547,12 +569,22 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
     const int n = GetRemainStr();
     for (int i = 0; i < n && GetRemainStr() > 0; ++i) build.PushStr(ReadStr());
   }
+  const int fieldLen = m_infoBuf.GetLen();
   const int n = GetRemainChunk();
   for (int j = 0; j < n && GetRemainChunk() > 0; ++j) {
+    if (!m_noInfo) {
+      m_infoBuf.DeleteRest(fieldLen);
+      if (m_cnt[c_kindChunk] > 1) {
+        m_infoBuf.AppendChar('[');
+        m_infoBuf.AppendInt(j);
+        m_infoBuf.AppendChar(']');
+      }
+    }
     BeginChunk();
     build.PushChunk(BuildChunk(build));
     EndChunk();
   }
+  m_infoBuf.DeleteRest(fieldLen);
   EndField();
   build.CompleteField(field, mark);
   return field;
@@ -672,11 +704,7 @@ bool mrv_CUtilSnkBinarySeqRead::TakeStrRef(int& pos, mrv_CUtilStr& str) {
 }
 
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::BuildInfo(mrv_detail::SnkTreeBuild& build) {
-  if (m_noInfo) return mrv_CUtilStr();
-  if (m_stack.IsEmpty() && !m_inField) return m_streamName;
-  m_buf.Clear();
-  AppendPosText(m_buf);
-  return build.NewText(m_buf.GetChars(), m_buf.GetLen());
+  return m_noInfo ? mrv_CUtilStr() : build.NewText(m_infoBuf.GetChars(), m_infoBuf.GetLen());
 }
 
 void mrv_CUtilSnkBinarySeqRead::BuildInts(mrv_detail::SnkTreeBuild& build) {
@@ -734,13 +762,7 @@ void mrv_CUtilSnkBinarySeqRead::BuildFloats(mrv_detail::SnkTreeBuild& build) {
 // The path form of node infos, rooted at the stream's name.
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::PosText() {
   if (m_stack.IsEmpty() && !m_inField) return m_streamName;
-  mrv_CUtilStrBuf buf;
-  AppendPosText(buf);
-  return buf;
-}
-
-void mrv_CUtilSnkBinarySeqRead::AppendPosText(mrv_CUtilStrBuf& buf) const {
-  buf.Append(m_streamName);
+  mrv_CUtilStrBuf buf(m_streamName);
   if (!m_streamName.IsEmpty()) buf.Append("|@");
   for (int i = 0; i < m_stack.GetCnt(); ++i) {
     const CLevel& level = m_stack.GetAtRaw(i);
@@ -756,6 +778,7 @@ void mrv_CUtilSnkBinarySeqRead::AppendPosText(mrv_CUtilStrBuf& buf) const {
     if (!m_stack.IsEmpty()) buf.AppendChar('.');
     buf.AppendInt(m_fieldsRead);
   }
+  return buf;
 }
 
 void mrv_CUtilSnkBinarySeqRead::Corrupt() {

@@ -126,7 +126,8 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   // not read cleanly (a reference beyond the table).
   bool TakeCompact(int& pos, uint32_t& value) const;
   bool TakeStrRef(int& pos, mrv_CUtilStr& str);
-  // GetCurInfo, the text made in the tree's arena.
+  // A field's GetCurInfo (kept in m_infoBuf), the text made in the tree's
+  // arena.
   mrv_CUtilStr BuildInfo(mrv_detail::SnkTreeBuild& build);
 
   // Every item is read only while the reader has not failed and the stream
@@ -156,7 +157,6 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   bool IsInField();
 
   mrv_CUtilStr PosText();
-  void AppendPosText(mrv_CUtilStrBuf& buf) const;
   void Corrupt();
   void StreamInvalid();
   // The position reports; corrupt, invalid and the not-open/not-closed
@@ -184,6 +184,7 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   // One entry per open sub-chunk.
   mrv_CUtilArray<CLevel> m_stack;
   mrv_CUtilStrBuf m_buf;
+  mrv_CUtilStrBuf m_infoBuf;  // the position text of the node being built
   // Bytes read ahead: m_blockPos up to m_blockLen are not taken yet.
   unsigned char* m_block = nullptr;
   // Takes back the bytes not taken (the stream, or an ahead stream's child).
