@@ -29,12 +29,6 @@ CArena* CArena::Create() {
   return arena;
 }
 
-void* CArena::TakeObject(size_t size, uint32_t& dist) {
-  void* object = Take(size, 8);
-  dist = static_cast<uint32_t>((static_cast<char*>(object) - reinterpret_cast<char*>(m_cur)) / 8);
-  return object;
-}
-
 CArena* CArena::OfObject(const void* object, uint32_t dist) {
   const char* head = static_cast<const char*>(object) - size_t{8} * dist;
   return reinterpret_cast<const CBlock*>(head)->Arena;

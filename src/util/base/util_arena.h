@@ -24,14 +24,18 @@ class MRV_UTIL_API CArena {
   // counted: what lives in them is counted by AddRef.
   void* Take(size_t size, size_t align) {
     const uintptr_t at = (m_free + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
-    if (size > m_end - at || at > m_end) return TakeSlow(size, align);
+    if (at > m_end || size > m_end - at) return TakeSlow(size, align);
     m_free = at + size;
     return reinterpret_cast<void*>(at);
   }
   // An object of at most c_maxObjectSize bytes; dist is its distance from
   // the head of its block in units of 8 bytes, by which OfObject finds the
   // arena again.
-  void* TakeObject(size_t size, uint32_t& dist);
+  void* TakeObject(size_t size, uint32_t& dist) {
+    void* object = Take(size, 8);
+    dist = static_cast<uint32_t>((static_cast<char*>(object) - reinterpret_cast<char*>(m_cur)) / 8);
+    return object;
+  }
   static CArena* OfObject(const void* object, uint32_t dist);
   static constexpr size_t c_maxObjectSize = 256;
 

@@ -338,6 +338,11 @@ mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::BeginField() {
   return ReadFieldHead();
 }
 
+bool mrv_CUtilSnkBinarySeqRead::IsFieldReadBeforeChunks() const {
+  return m_inField && !m_failed && m_read[c_kindInt] == m_cnt[c_kindInt] &&
+         m_read[c_kindFloat] == m_cnt[c_kindFloat] && m_read[c_kindStr] == m_cnt[c_kindStr];
+}
+
 void mrv_CUtilSnkBinarySeqRead::EndField() {
   if (!IsInField()) return;
   SkipBefore(c_kindChunk);
@@ -585,7 +590,11 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
     EndChunk();
   }
   m_infoBuf.DeleteRest(fieldLen);
-  EndField();
+  if (m_read[c_kindChunk] == m_cnt[c_kindChunk] && IsFieldReadBeforeChunks()) {
+    LeaveField();  // nothing is left to skip
+  } else {
+    EndField();
+  }
   build.CompleteField(field, mark);
   return field;
 }

@@ -149,6 +149,8 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   // that is below them.
   void Skip(int fields, int chunks);
   void LeaveField();
+  // In a field whose integers, floats and strings are all read.
+  bool IsFieldReadBeforeChunks() const;
   void ResetField();
   int GetRemain(int kind);
   // Counts one more value of kind read when there is one and it can be

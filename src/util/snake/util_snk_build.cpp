@@ -31,10 +31,10 @@ mrv_CUtilStr SnkTreeBuild::NewText(const char* chars, int len) {
 }
 
 void SnkTreeBuild::CompleteField(mrv_CUtilSnkField* field, const CFieldMark& mark) {
-  MoveValues(field->IntArray, m_ints, mark.Ints);
-  MoveValues(field->FloatArray, m_floats, mark.Floats);
-  MoveValues(field->StrArray, m_strs, mark.Strs);
-  MovePtrs(field->ChunkArray, m_chunks, mark.Chunks);
+  if (m_ints.GetCnt() > mark.Ints) MoveValues(field->IntArray, m_ints, mark.Ints);
+  if (m_floats.GetCnt() > mark.Floats) MoveValues(field->FloatArray, m_floats, mark.Floats);
+  if (m_strs.GetCnt() > mark.Strs) MoveValues(field->StrArray, m_strs, mark.Strs);
+  if (m_chunks.GetCnt() > mark.Chunks) MovePtrs(field->ChunkArray, m_chunks, mark.Chunks);
 }
 
 void SnkTreeBuild::CompleteChunk(mrv_CUtilSnkChunk* chunk, int mark) {
