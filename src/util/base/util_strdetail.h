@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Text algorithms shared by mrv_CUtilStr and mrv_CUtilStrBuf, on a text given
 // as (length, NUL-terminated characters). Internal to the library.
 namespace mrv_detail {
@@ -11,6 +13,10 @@ bool StrIsEqualAt(int len, const char* chars, int pos, const char* text, int tex
 int StrSearchChar(int len, const char* chars, char ch, int start);
 int StrSearchCharRev(int len, const char* chars, char ch, int end);
 int StrSearch(int len, const char* chars, const char* text, int textLen, int start);
+
+// A hash of len characters, for the hash tables of texts (the string pool,
+// the binary snake writer's string table).
+uint64_t StrHashOf(int len, const char* chars);
 
 inline int StrClamp(int value, int low, int high) {
   return value < low ? low : (value > high ? high : value);

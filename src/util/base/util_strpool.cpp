@@ -1,54 +1,11 @@
 #include "util/base/util_strpool.h"
 
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "util/base/util_strdetail.h"
 
 namespace {
-
-// Up to eight bytes as one word, without a call: two loads that may overlap.
-uint64_t LoadShort(const char* chars, int len) {
-  uint64_t low = 0;
-  uint64_t high = 0;
-  if (len >= 4) {
-    uint32_t a = 0;
-    uint32_t b = 0;
-    std::memcpy(&a, chars, 4);
-    std::memcpy(&b, chars + len - 4, 4);
-    low = a;
-    high = b;
-  } else if (len > 0) {
-    low = static_cast<unsigned char>(chars[0]) | static_cast<unsigned char>(chars[len / 2]) << 8;
-    high = static_cast<unsigned char>(chars[len - 1]);
-  }
-  return low | high << 32;
-}
-
-// Eight bytes at a time, mixed by multiplication, the last word overlapping
-// the one before; the length goes in first.
-uint64_t HashOf(int len, const char* chars) {
-  constexpr uint64_t c_mul = 0x9FB21C651E98DF25ull;
-  uint64_t h = static_cast<uint64_t>(len) * 0x9E3779B97F4A7C15ull;
-  const auto mix = [&h](uint64_t word) {
-    h = (h ^ word) * c_mul;
-    h ^= h >> 32;
-  };
-  if (len <= 8) {
-    mix(LoadShort(chars, len));
-  } else {
-    uint64_t word = 0;
-    for (int i = 0; i + 8 < len; i += 8) {
-      std::memcpy(&word, chars + i, 8);
-      mix(word);
-    }
-    std::memcpy(&word, chars + len - 8, 8);
-    mix(word);
-  }
-  h *= c_mul;
-  return h ^ (h >> 29);
-}
 
 bool IsText(const mrv_CUtilStr& str, int len, const char* chars) {
   return str.GetLen() == len && std::memcmp(str.GetChars(), chars, static_cast<size_t>(len)) == 0;
@@ -100,7 +57,8 @@ const mrv_CUtilSet<mrv_CUtilStr>& mrv_CUtilStrPool::GetSet() const {
 
 int mrv_CUtilStrPool::SlotOf(int len, const char* chars) const {
   const int mask = m_slots.GetCnt() - 1;
-  for (int slot = static_cast<int>(HashOf(len, chars)) & mask;; slot = (slot + 1) & mask) {
+  for (int slot = static_cast<int>(mrv_detail::StrHashOf(len, chars)) & mask;;
+       slot = (slot + 1) & mask) {
     const mrv_CUtilStr& str = m_slots.GetAtRaw(slot);
     if (str.IsEmpty() || IsText(str, len, chars)) return slot;
   }

@@ -254,6 +254,7 @@ void mrv_CUtilSnkBinarySeqRead::SkipValue(int kind) {
 }
 
 void mrv_CUtilSnkBinarySeqRead::Skip(int fields, int chunks) {
+  if (fields <= 0 && chunks <= 0) return;  // the common case: all was read
   // One entry per chunk being skipped: its fields still to skip, and the
   // chunks still to skip of the field read last. A loop rather than
   // recursion: skipped data may nest deeper than the stack allows.
@@ -557,7 +558,7 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinarySeqRead::BuildChunk(
     }
     build.PushField(BuildField(build));
   }
-  m_infoBuf.DeleteRest(root ? 0 : chunkLen);
+  if (!m_noInfo) m_infoBuf.DeleteRest(root ? 0 : chunkLen);
   build.CompleteChunk(chunk, mark);
   return chunk;
 }
@@ -589,7 +590,7 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
     build.PushChunk(BuildChunk(build));
     EndChunk();
   }
-  m_infoBuf.DeleteRest(fieldLen);
+  if (!m_noInfo) m_infoBuf.DeleteRest(fieldLen);
   if (m_read[c_kindChunk] == m_cnt[c_kindChunk] && IsFieldReadBeforeChunks()) {
     LeaveField();  // nothing is left to skip
   } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/base/util_strdetail.h"
 #include "util/snake/util_snk_binary.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_unicodestream.h"
@@ -33,13 +34,6 @@ void WriteCompact(mrv_CUtilStream* stream, int value) {
   }
   bytes[n++] = static_cast<unsigned char>(value & 0x7f);
   stream->Write(n, bytes);
-}
-
-// FNV-1a.
-uint32_t HashOf(const char* text, int len) {
-  uint32_t hash = 2166136261u;
-  for (int i = 0; i < len; ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  return hash;
 }
 
 }  // namespace
@@ -177,7 +171,8 @@ int mrv_CUtilSnkBinaryWriteSeq::FindOrAddStr(const char* text, int len, const mr
     RehashStrs(std::max(c_firstStrSlots, 2 * m_strSlots.GetCnt()));
   }
   const uint32_t mask = static_cast<uint32_t>(m_strSlots.GetCnt() - 1);
-  for (uint32_t i = HashOf(text, len) & mask;; i = (i + 1) & mask) {
+  for (uint32_t i = static_cast<uint32_t>(mrv_detail::StrHashOf(len, text)) & mask;;
+       i = (i + 1) & mask) {
     int& slot = m_strSlots.GetAtRaw(static_cast<int>(i));
     if (slot == 0) {
       // A string that holds more than its text (a zero byte) is not kept.
@@ -197,7 +192,7 @@ void mrv_CUtilSnkBinaryWriteSeq::RehashStrs(int slotCnt) {
   const uint32_t mask = static_cast<uint32_t>(slotCnt - 1);
   for (int idx = 0; idx < m_strs.GetCnt(); ++idx) {
     const mrv_CUtilStr& str = m_strs.GetAtRaw(idx);
-    uint32_t i = HashOf(str.GetChars(), str.GetLen()) & mask;
+    uint32_t i = static_cast<uint32_t>(mrv_detail::StrHashOf(str.GetLen(), str.GetChars())) & mask;
     while (m_strSlots.GetAtRaw(static_cast<int>(i)) != 0) i = (i + 1) & mask;
     m_strSlots.GetAtRaw(static_cast<int>(i)) = idx + 1;
   }
