@@ -63,6 +63,13 @@ void SiftDown(FieldArray& a, int r, int m) {
   }
 }
 
+// A deep copy stands on its own: a position text that lives in the arena of
+// a loaded tree is copied out of it, so that the copy does not keep that
+// tree's storage.
+mrv_CUtilStr OwnText(const mrv_CUtilStr& text) {
+  return text.GetEntry() && text.GetEntry()->IsInArena() ? text.GetDetached() : text;
+}
+
 }  // namespace
 
 void mrv_CUtilSnkWork::ResetChunk(mrv_CUtilSnkChunk* chunk) {
@@ -104,7 +111,7 @@ void mrv_CUtilSnkWork::CopyChunkRec(mrv_CUtilSnkChunk* dest, mrv_CUtilSnkChunk* 
     ResetChunk(dest);
     return;
   }
-  dest->Info = src->Info;
+  dest->Info = OwnText(src->Info);
   const int cnt = src->FieldArray.GetCnt();
   dest->FieldArray.SetCnt(cnt);
   for (int i = 0; i < cnt; ++i) {
@@ -118,7 +125,7 @@ void mrv_CUtilSnkWork::CopyFieldRec(mrv_CUtilSnkField* dest, mrv_CUtilSnkField* 
     ResetField(dest);
     return;
   }
-  dest->Info = src->Info;
+  dest->Info = OwnText(src->Info);
   dest->Name = src->Name;
   dest->IntArray = src->IntArray;
   dest->FloatArray = src->FloatArray;

@@ -158,27 +158,43 @@ TEST_F(SnkTextReadTest, NumbersConvertOnlyWhenTheWholeTextIsANumber) {
 
       {"-", Lex::c_tokInt, 0, false},
       {".", Lex::c_tokFloat, 0, false},
+      // Around the limits of the quick parsers.
+      {"123456789", Lex::c_tokInt, 123456789, true},
+      {"-2147483648", Lex::c_tokInt, -2147483648.0, true},
+      {"2147483647", Lex::c_tokInt, 2147483647, true},
+      {"0", Lex::c_tokInt, 0, true},
+      {"-0", Lex::c_tokInt, 0, true},
+      {"1.", Lex::c_tokFloat, 1, true},
+      {"-0.125", Lex::c_tokFloat, -0.125, true},
+      {"12345678901234.5", Lex::c_tokFloat, 12345678901234.5, true},
+      {"1234567890123456.5", Lex::c_tokFloat, 1234567890123456.5, true},
   };
-  for (const Case& c : cases) {
-    cap.eval.reports.clear();
-    bytes.assign(c.text, c.text + std::string(c.text).size());
-    mrv_CUtilPtr<mrv_CUtilStream> stream(Stream());
-    mrv_CUtilPtr<Lex> lex(new Lex(cap.Handler(), "", stream));
-    lex->Read();
-    EXPECT_EQ(lex->GetType(), c.type) << c.text;
-    const double got = c.type == Lex::c_tokInt ? static_cast<double>(lex->GetInt())
-                                               : static_cast<double>(lex->GetFloat());
-    EXPECT_FLOAT_EQ(static_cast<float>(got), static_cast<float>(c.value)) << c.text;
-    if (c.ok) {
-      EXPECT_TRUE(cap.Reports().empty()) << c.text;
-    } else {
-      ASSERT_EQ(Messages(), std::vector<std::string>{"number_syntax@f|1,1"}) << c.text;
-      EXPECT_EQ(Info(cap.Reports()[0].msg, 1), c.text);
-      EXPECT_EQ(cap.Reports()[0].Text(),
-                std::string("f|1,1: Syntax error in number literal \"") + c.text + "\".");
+  // Alone in the text, and followed by a blank: the scan straight from the
+  // block takes only a number that something follows there.
+  for (const char* after : {"", " "}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + "|" + after);
+      cap.eval.reports.clear();
+      bytes.assign(c.text, c.text + std::string(c.text).size());
+      bytes.insert(bytes.end(), after, after + std::string(after).size());
+      mrv_CUtilPtr<mrv_CUtilStream> stream(Stream());
+      mrv_CUtilPtr<Lex> lex(new Lex(cap.Handler(), "", stream));
+      lex->Read();
+      EXPECT_EQ(lex->GetType(), c.type) << c.text;
+      const double got = c.type == Lex::c_tokInt ? static_cast<double>(lex->GetInt())
+                                                 : static_cast<double>(lex->GetFloat());
+      EXPECT_FLOAT_EQ(static_cast<float>(got), static_cast<float>(c.value)) << c.text;
+      if (c.ok) {
+        EXPECT_TRUE(cap.Reports().empty()) << c.text;
+      } else {
+        ASSERT_EQ(Messages(), std::vector<std::string>{"number_syntax@f|1,1"}) << c.text;
+        EXPECT_EQ(Info(cap.Reports()[0].msg, 1), c.text);
+        EXPECT_EQ(cap.Reports()[0].Text(),
+                  std::string("f|1,1: Syntax error in number literal \"") + c.text + "\".");
+      }
+      lex->Read();
+      EXPECT_EQ(lex->GetType(), Lex::c_tokEnd) << c.text;
     }
-    lex->Read();
-    EXPECT_EQ(lex->GetType(), Lex::c_tokEnd) << c.text;
   }
 }
 
