@@ -49,9 +49,7 @@ constexpr char c_codeFinishInChunk[] = "util/snake/util_snk_binary.finish_in_chu
 constexpr char c_templFinishInChunk[] =
     "Binary snake stream \"[1]\" read usage error: Finish within a chunk.";
 
-// Masked strings: every byte XORed with the mask, the mask itself (a
-// masked zero) ends the string.
-constexpr unsigned char c_strMask = 0xA5;
+constexpr unsigned char c_strMask = mrv_CUtilSnkBinaryUtil::c_strMask;
 // A 32-bit value never needs more than five groups of seven bits.
 constexpr int c_compactMaxBytes = 5;
 // Both texts of the header are written and read as UTF-8.

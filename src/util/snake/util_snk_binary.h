@@ -29,6 +29,9 @@ class MRV_UTIL_API mrv_CUtilSnkBinaryUtil {
   // The texts of the header, each followed by a zero byte in the stream.
   static constexpr char c_magic[] = "morvane_snake_binary";
   static constexpr char c_version[] = "4";
+  // Every byte of a masked string is XORed with it; the mask itself (a
+  // masked zero) ends the string.
+  static constexpr unsigned char c_strMask = 0xA5;
 
   static void WriteStr(mrv_CUtilStream* stream, const char* text);
   // Clears buf and reads one masked string into it.

@@ -1,6 +1,7 @@
 #include "util/snake/util_snk_binaryseq.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "util/base/util_strdetail.h"
@@ -21,6 +22,7 @@ constexpr int c_kindInt = 0;
 constexpr int c_kindFloat = 1;
 constexpr int c_kindStr = 2;
 constexpr int c_kindChunk = 3;
+constexpr int c_kindCnt = 4;
 constexpr int c_firstStrSlots = 64;
 
 // Signed LEB128: seven bits a byte, least significant first, 0x80 when
@@ -35,6 +37,142 @@ void WriteCompact(mrv_CUtilStream* stream, int value) {
   bytes[n++] = static_cast<unsigned char>(value & 0x7f);
   stream->Write(n, bytes);
 }
+
+// Writes a whole tree straight to the stream, the counts taken from the
+// tree, through a block of its own. The non-finite floats are reported
+// first, in the order the sequential writer meets them, and left out.
+class CTreeWrite {
+ public:
+  CTreeWrite(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilStream* stream)
+      : m_handler(handler), m_info(info), m_stream(stream) {
+    m_blockStore.SetCnt(c_blockSize);
+    m_block = &m_blockStore.GetAtRaw(0);
+  }
+
+  void Write(mrv_CUtilSnkChunk* root) {
+    ReportNonFinite(root);
+    if (!m_stream) return;
+    mrv_CUtilUnicodeStream::WriteCharsNull(m_stream, c_mrvUnicodeFormatUtf8,
+                                           mrv_CUtilSnkBinaryUtil::c_magic);
+    mrv_CUtilUnicodeStream::WriteCharsNull(m_stream, c_mrvUnicodeFormatUtf8,
+                                           mrv_CUtilSnkBinaryUtil::c_version);
+    WriteChunk(root);
+    Flush();
+  }
+
+ private:
+  static constexpr int c_blockSize = 1 << 16;
+  static constexpr int c_itemRoom = 16;  // the longest item but a masked text
+
+  void ReportNonFinite(mrv_CUtilSnkChunk* chunk) {
+    if (!chunk) return;
+    for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
+      const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
+      if (!field) continue;
+      for (int k = 0; k < field->FloatArray.GetCnt(); ++k) {
+        if (mrv_UtilSnkIsFinite(field->FloatArray.GetAtRaw(k))) continue;
+        mrv_UtilSnkErrorOrThrow(
+            m_handler, mrv_CUtilSnkError(c_codeFloatNotFinite, c_templFloatNotFinite, {m_info}));
+      }
+      for (int j = 0; j < field->ChunkArray.GetCnt(); ++j) {
+        ReportNonFinite(field->ChunkArray.FetchAtRaw(j));
+      }
+    }
+  }
+
+  // A null chunk is an empty one, as BeginChunk and EndChunk make it.
+  void WriteChunk(const mrv_CUtilSnkChunk* chunk) {
+    int cnt = 0;
+    const int n = chunk ? chunk->FieldArray.GetCnt() : 0;
+    for (int i = 0; i < n; ++i) cnt += chunk->FieldArray.FetchAtRaw(i) != nullptr;
+    Compact(cnt);
+    for (int i = 0; i < n && m_ok; ++i) {
+      const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
+      if (field) WriteField(*field);
+    }
+  }
+
+  void WriteField(const mrv_CUtilSnkField& field) {
+    StrRef(field.Name);
+    int finite = 0;
+    for (int k = 0; k < field.FloatArray.GetCnt(); ++k) {
+      finite += mrv_UtilSnkIsFinite(field.FloatArray.GetAtRaw(k));
+    }
+    const int cnt[c_kindCnt] = {field.IntArray.GetCnt(), finite, field.StrArray.GetCnt(),
+                                field.ChunkArray.GetCnt()};
+    unsigned kinds = 0;
+    for (int k = 0; k < c_kindCnt; ++k) {
+      // Per kind: 1 for exactly one value, 2 for a count that follows.
+      if (cnt[k] > 0) kinds |= (cnt[k] == 1 ? 1u : 2u) << (2 * k);
+    }
+    Room();
+    m_block[m_len++] = static_cast<unsigned char>(kinds);
+    for (int k = 0; k < c_kindCnt; ++k) {
+      if (cnt[k] > 1) Compact(cnt[k]);
+    }
+    // Differences in wrapping 32-bit arithmetic.
+    uint32_t prev = 0;
+    for (int i = 0; i < cnt[c_kindInt]; ++i) {
+      const auto value = static_cast<uint32_t>(field.IntArray.GetAtRaw(i));
+      Compact(static_cast<int>(value - prev));
+      prev = value;
+    }
+    for (int i = 0; i < field.FloatArray.GetCnt(); ++i) {
+      const float value = field.FloatArray.GetAtRaw(i);
+      if (!mrv_UtilSnkIsFinite(value)) continue;
+      Room();
+      const auto bits = std::bit_cast<uint32_t>(value);
+      for (int b = 3; b >= 0; --b) m_block[m_len++] = static_cast<unsigned char>(bits >> (8 * b));
+    }
+    for (int i = 0; i < cnt[c_kindStr]; ++i) StrRef(field.StrArray.GetAtRaw(i));
+    for (int j = 0; j < cnt[c_kindChunk] && m_ok; ++j) WriteChunk(field.ChunkArray.FetchAtRaw(j));
+  }
+
+  // Signed LEB128, as WriteCompact.
+  void Compact(int value) {
+    Room();
+    while (value < -64 || value > 63) {
+      m_block[m_len++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
+      value >>= 7;
+    }
+    m_block[m_len++] = static_cast<unsigned char>(value & 0x7f);
+  }
+
+  // As WriteStrRef: the text up to its first zero byte.
+  void StrRef(const mrv_CUtilStr& str) {
+    const char* text = str.GetChars();
+    const int len = static_cast<int>(std::strlen(text));
+    const int ref = m_strs.RefOf(text, len, &str);
+    Compact(ref);
+    if (ref != 0) return;
+    for (int i = 0; i < len; ++i) {
+      Room();
+      m_block[m_len++] = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) ^
+                                                    mrv_CUtilSnkBinaryUtil::c_strMask);
+    }
+    Room();
+    m_block[m_len++] = mrv_CUtilSnkBinaryUtil::c_strMask;
+  }
+
+  void Room() {
+    if (m_len > c_blockSize - c_itemRoom) Flush();
+  }
+  // Writing stops once the stream has failed.
+  void Flush() {
+    if (m_len > 0 && m_ok) m_stream->Write(m_len, m_block);
+    m_len = 0;
+    m_ok = m_ok && m_stream->IsValid();
+  }
+
+  mrv_CUtilMsgHandler* m_handler;
+  const mrv_CUtilStr& m_info;
+  mrv_CUtilStream* m_stream;
+  mrv_detail::SnkBinaryStrTable m_strs;
+  bool m_ok = true;
+  int m_len = 0;
+  mrv_CUtilArray<unsigned char> m_blockStore;
+  unsigned char* m_block;
+};
 
 }  // namespace
 
@@ -159,42 +297,43 @@ void mrv_CUtilSnkBinaryWriteSeq::Close() {
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::WriteStrRef(const char* text, const mrv_CUtilStr* str) {
-  const int len = static_cast<int>(std::strlen(text));
-  const int idx = FindOrAddStr(text, len, str);
-  const int ref = idx < 0 ? 0 : m_strs.GetCnt() - idx;
+  const int ref = m_strs.RefOf(text, static_cast<int>(std::strlen(text)), str);
   mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, ref);
   if (ref == 0) mrv_CUtilSnkBinaryUtil::WriteStr(m_work, text);
 }
 
-int mrv_CUtilSnkBinaryWriteSeq::FindOrAddStr(const char* text, int len, const mrv_CUtilStr* str) {
-  if (2 * (m_strs.GetCnt() + 1) > m_strSlots.GetCnt()) {
-    RehashStrs(std::max(c_firstStrSlots, 2 * m_strSlots.GetCnt()));
+// --- mrv_detail::SnkBinaryStrTable --------------------------------------------
+
+int mrv_detail::SnkBinaryStrTable::RefOf(const char* text, int len, const mrv_CUtilStr* str) {
+  if (2 * (m_strs.GetCnt() + 1) > m_slots.GetCnt()) {
+    Rehash(std::max(c_firstStrSlots, 2 * m_slots.GetCnt()));
   }
-  const uint32_t mask = static_cast<uint32_t>(m_strSlots.GetCnt() - 1);
-  for (uint32_t i = static_cast<uint32_t>(mrv_detail::StrHashOf(len, text)) & mask;;
-       i = (i + 1) & mask) {
-    int& slot = m_strSlots.GetAtRaw(static_cast<int>(i));
+  const uint32_t mask = static_cast<uint32_t>(m_slots.GetCnt() - 1);
+  for (uint32_t i = static_cast<uint32_t>(StrHashOf(len, text)) & mask;; i = (i + 1) & mask) {
+    int& slot = m_slots.GetAtRaw(static_cast<int>(i));
     if (slot == 0) {
       // A string that holds more than its text (a zero byte) is not kept.
       m_strs.InsertBack(str && str->GetLen() == len ? *str : mrv_CUtilStr(text));
       slot = m_strs.GetCnt();
-      return -1;
+      return 0;
     }
     const mrv_CUtilStr& known = m_strs.GetAtRaw(slot - 1);
-    if (known.GetLen() == len && std::memcmp(known.GetChars(), text, len) == 0) return slot - 1;
+    if (known.GetLen() == len && std::memcmp(known.GetChars(), text, len) == 0) {
+      return m_strs.GetCnt() - (slot - 1);
+    }
   }
 }
 
-void mrv_CUtilSnkBinaryWriteSeq::RehashStrs(int slotCnt) {
-  m_strSlots.Reset();
-  m_strSlots.SetCnt(slotCnt);
-  m_strSlots.Fill(0, slotCnt, 0);
+void mrv_detail::SnkBinaryStrTable::Rehash(int slotCnt) {
+  m_slots.Reset();
+  m_slots.SetCnt(slotCnt);
+  m_slots.Fill(0, slotCnt, 0);
   const uint32_t mask = static_cast<uint32_t>(slotCnt - 1);
   for (int idx = 0; idx < m_strs.GetCnt(); ++idx) {
     const mrv_CUtilStr& str = m_strs.GetAtRaw(idx);
-    uint32_t i = static_cast<uint32_t>(mrv_detail::StrHashOf(str.GetLen(), str.GetChars())) & mask;
-    while (m_strSlots.GetAtRaw(static_cast<int>(i)) != 0) i = (i + 1) & mask;
-    m_strSlots.GetAtRaw(static_cast<int>(i)) = idx + 1;
+    uint32_t i = static_cast<uint32_t>(StrHashOf(str.GetLen(), str.GetChars())) & mask;
+    while (m_slots.GetAtRaw(static_cast<int>(i)) != 0) i = (i + 1) & mask;
+    m_slots.GetAtRaw(static_cast<int>(i)) = idx + 1;
   }
 }
 
@@ -280,8 +419,6 @@ mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkBinaryWrite::CreateSeqWrite(
 void mrv_CUtilSnkBinaryWrite::WriteData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
                                         mrv_CUtilStream* stream, bool assignInfo,
                                         mrv_CUtilSnkChunk* root) {
-  mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> writer = CreateSeqWrite(handler, info, stream);
-  mrv_CUtilSnkWork::WriteSeqChunk(writer, root);
-  writer->Finish();
+  CTreeWrite(handler, info, stream).Write(root);
   if (assignInfo) mrv_CUtilSnkWork::AssignInfo(root, mrv_CUtilStream::GetNameOf(stream));
 }

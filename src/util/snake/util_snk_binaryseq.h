@@ -13,6 +13,28 @@
 #include "util/stream/util_storage.h"
 #include "util/stream/util_stream.h"
 
+namespace mrv_detail {
+
+// The string table of the binary writers: every distinct text keeps the
+// index of its first occurrence. Internal to the writers.
+class SnkBinaryStrTable {
+ public:
+  // The reference to the text of len characters: the number of entries
+  // less its index when it is known, 0 after adding it. str, when given,
+  // holds the text and is kept in the table.
+  int RefOf(const char* text, int len, const mrv_CUtilStr* str);
+
+ private:
+  void Rehash(int slotCnt);
+
+  // The texts by index, and an open-addressing hash of index + 1 (0: free
+  // slot) over them.
+  mrv_CUtilArray<mrv_CUtilStr> m_strs;
+  mrv_CUtilArray<int> m_slots;
+};
+
+}  // namespace mrv_detail
+
 // The binary snake writer. Counts come before what they count, so the first
 // pass goes into a storage stream in a fixed-size form (4-byte values and
 // count slots filled in when a field or chunk closes); Finish converts it
@@ -60,9 +82,6 @@ class MRV_UTIL_API mrv_CUtilSnkBinaryWriteSeq : public mrv_CUtilSnkSeqWrite {
   // The reference to text (4 bytes), followed by the masked text when it
   // is new. str, when given, holds text and is kept in the table.
   void WriteStrRef(const char* text, const mrv_CUtilStr* str);
-  // The index of text in the table, or -1 after adding it.
-  int FindOrAddStr(const char* text, int len, const mrv_CUtilStr* str);
-  void RehashStrs(int slotCnt);
   // Overwrites count slots at pos; the work stream stays at its end.
   void PatchCounts(int64_t pos, const int* counts, int n);
   // From the work stream to the output.
@@ -79,10 +98,7 @@ class MRV_UTIL_API mrv_CUtilSnkBinaryWriteSeq : public mrv_CUtilSnkSeqWrite {
   mrv_CUtilArray<CChunkState> m_stack;
   CChunkState m_cur;
   bool m_inField = false;
-  // The string table: the texts by index, and an open-addressing hash of
-  // index + 1 (0: free slot) over them.
-  mrv_CUtilArray<mrv_CUtilStr> m_strs;
-  mrv_CUtilArray<int> m_strSlots;
+  mrv_detail::SnkBinaryStrTable m_strs;
   mrv_CUtilStrBuf m_buf;
 };
 
@@ -94,7 +110,9 @@ class MRV_UTIL_API mrv_CUtilSnkBinaryWrite {
                                                            const mrv_CUtilStr& info,
                                                            mrv_CUtilStream* stream);
   // With assignInfo the tree's Info texts become the path form rooted at
-  // the stream's name.
+  // the stream's name. The bytes and reports are those of a sequential
+  // writer fed by mrv_CUtilSnkWork::WriteSeqChunk and finished; as the tree
+  // holds every count, they go straight to the stream, after every report.
   static void WriteData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
                         mrv_CUtilStream* stream, bool assignInfo, mrv_CUtilSnkChunk* root);
 };

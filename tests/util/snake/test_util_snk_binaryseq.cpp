@@ -323,4 +323,69 @@ TEST(SnkBinaryWrite, WriteDataAssignsPathInfos) {
       W::IsChunkEqual(mrv_CUtilSnkBinaryRead::ReadData(nullptr, "r", out, false, false), root));
 }
 
+// WriteData writes a tree in one go; the bytes and reports are those of the
+// sequential writer fed by WriteSeqChunk, on trees with null fields and
+// chunks, texts holding a zero byte, non-finite floats and more than one
+// output block.
+TEST(SnkBinaryWrite, WriteDataWritesWhatTheSequentialWriterWrites) {
+  const auto field = [](mrv_CUtilSnkChunk* chunk, const char* name) {
+    mrv_CUtilPtr<mrv_CUtilSnkField> f = new mrv_CUtilSnkField;
+    f->Name = name;
+    chunk->FieldArray.InsertBack(f);
+    return f.Get();
+  };
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = new mrv_CUtilSnkChunk;
+  root->FieldArray.InsertBack(nullptr);
+  mrv_CUtilSnkField* mixed = field(root, "mixed");
+  mixed->IntArray.InsertBack(INT_MIN);
+  mixed->IntArray.InsertBack(INT_MAX);
+  mixed->IntArray.InsertBack(-1);
+  mixed->FloatArray.InsertBack(1.5f);
+  mixed->FloatArray.InsertBack(std::numeric_limits<float>::infinity());
+  mixed->FloatArray.InsertBack(-2.0f);
+  mixed->StrArray.InsertBack(mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopy(3, "a\0b")));
+  mixed->StrArray.InsertBack("a");
+  mixed->StrArray.InsertBack("");
+  mixed->ChunkArray.InsertBack(nullptr);
+  mixed->ChunkArray.InsertBack(new mrv_CUtilSnkChunk);
+  field(mixed->ChunkArray.FetchAt(1), "inner")->FloatArray.InsertBack(std::nanf(""));
+  field(root, "");
+  for (int i = 0; i < 30000; ++i) {
+    mrv_CUtilSnkField* f = field(root, i % 3 ? "mixed" : "n");
+    f->IntArray.InsertBack(i * 977);
+    f->StrArray.InsertBack(std::to_string(i % 5000).c_str());
+  }
+
+  const auto sequential = [&root](mrv_CUtilMsgHandler* handler) {
+    mrv_CUtilPtr<mrv_CUtilMemStream> out = new mrv_CUtilMemStream(nullptr, "", "o");
+    mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> w =
+        mrv_CUtilSnkBinaryWrite::CreateSeqWrite(handler, "w", out);
+    W::WriteSeqChunk(w, root);
+    w->Finish();
+    return DataOf(out);
+  };
+  const auto whole = [&root](mrv_CUtilMsgHandler* handler) {
+    mrv_CUtilPtr<mrv_CUtilMemStream> out = new mrv_CUtilMemStream(nullptr, "", "o");
+    mrv_CUtilSnkBinaryWrite::WriteData(handler, "w", out, false, root);
+    return DataOf(out);
+  };
+  ScopedCapture seqCap;
+  const Bytes expected = sequential(seqCap.Handler());
+  ASSERT_GT(expected.size(), size_t{1} << 17);
+  ScopedCapture cap;
+  EXPECT_EQ(whole(cap.Handler()), expected);
+  ASSERT_EQ(cap.Reports().size(), 2u);
+  ASSERT_EQ(seqCap.Reports().size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(cap.Reports()[i].Code(), c_codeNotFinite);
+    EXPECT_EQ(cap.Reports()[i].Text(), seqCap.Reports()[i].Text());
+  }
+
+  // Without a handler the first non-finite float throws before a byte is out.
+  mrv_CUtilPtr<mrv_CUtilMemStream> out = new mrv_CUtilMemStream(nullptr, "", "o");
+  EXPECT_THROW(mrv_CUtilSnkBinaryWrite::WriteData(nullptr, "w", out, false, root),
+               mrv_CUtilSnkError);
+  EXPECT_EQ(out->GetDataSize(), 0);
+}
+
 }  // namespace
