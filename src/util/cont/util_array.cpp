@@ -65,8 +65,8 @@ mrv_CUtilPtrBase* mrv_CUtilPtrArrayBase::FetchFront() const {
 }
 
 mrv_CUtilPtrBase* mrv_CUtilPtrArrayBase::FetchBack() const {
-  m_store.CheckIdx<mrv_CUtilPtrArrayOutOfRange>("FetchBack", m_store.m_cnt - 1);
-  return m_store.m_items[m_store.m_cnt - 1];
+  m_store.CheckIdx<mrv_CUtilPtrArrayOutOfRange>("FetchBack", m_store.GetCnt() - 1);
+  return m_store.m_items[m_store.GetCnt() - 1];
 }
 
 void mrv_CUtilPtrArrayBase::SetAt(int i, mrv_CUtilPtrBase* p) {
@@ -98,11 +98,11 @@ void mrv_CUtilPtrArrayBase::InsertBackGrow(mrv_CUtilPtrBase* p) { m_store.Insert
 
 void mrv_CUtilPtrArrayBase::InsertBackArray(const mrv_CUtilPtrArrayBase& other) {
   m_store.CheckNotSelf<mrv_CUtilPtrArrayParamIsSelf>("InsertBackArray", other.m_store);
-  m_store.InsertArray(m_store.m_cnt, other.m_store);
+  m_store.InsertArray(m_store.GetCnt(), other.m_store);
 }
 
 mrv_CUtilPtr<mrv_CUtilPtrBase> mrv_CUtilPtrArrayBase::ExtractBack() {
-  m_store.CheckIdx<mrv_CUtilPtrArrayOutOfRange>("ExtractBack", m_store.m_cnt - 1);
+  m_store.CheckIdx<mrv_CUtilPtrArrayOutOfRange>("ExtractBack", m_store.GetCnt() - 1);
   return m_store.PopBack();
 }
 

@@ -58,53 +58,71 @@ inline int ArrayCheckedCnt(int64_t cnt) {
 // copy's capacity).
 template <class T, int t_minGrowAlloc>
 class ArrayStore {
+  // The count and the capacity stand in a head just before the items, so
+  // that an array is one pointer, null while it has no storage.
+  struct CHead {
+    int Cnt;
+    int AllocBits;  // the capacity, and c_foreignBit for adopted storage
+  };
+  static_assert(sizeof(CHead) == 8 && alignof(T) <= 8, "the items follow the head aligned");
+
  public:
   ArrayStore() = default;
   ArrayStore(const ArrayStore& other) {
-    if (other.m_cnt > 0) SetAlloc(std::max(other.m_cnt, t_minGrowAlloc));
+    if (other.GetCnt() > 0) SetAlloc(std::max(other.GetCnt(), t_minGrowAlloc));
     *this = other;
   }
   ArrayStore& operator=(const ArrayStore& other) {
     if (&other != this) {
-      GrowFor(other.m_cnt);
-      SetCntInAlloc(other.m_cnt);
-      for (int i = 0; i < m_cnt; ++i) m_items[i] = other.m_items[i];
+      GrowFor(other.GetCnt());
+      SetCntInAlloc(other.GetCnt());
+      for (int i = 0; i < GetCnt(); ++i) m_items[i] = other.m_items[i];
     }
     return *this;
   }
-  ~ArrayStore() { Free(m_items, m_allocBits); }
+  ~ArrayStore() { Free(m_items); }
 
-  int GetAlloc() const { return m_allocBits & INT_MAX; }
-  // Takes over cnt constructed elements in storage that someone else owns
-  // (a document's arena): the array destroys them but never frees the
-  // storage, and moves to storage of its own when it grows. The array is
-  // empty and has no storage.
+  int GetCnt() const { return m_items ? HeadOf(m_items)->Cnt : 0; }
+  int GetAlloc() const { return m_items ? HeadOf(m_items)->AllocBits & INT_MAX : 0; }
+  // The bytes of storage that Adopt takes for cnt elements: the head, then
+  // the elements.
+  static size_t StorageBytes(int cnt) {
+    return sizeof(CHead) + sizeof(T) * static_cast<size_t>(cnt);
+  }
+  // Takes over cnt (> 0) constructed elements in storage that someone else
+  // owns (a document's arena), laid out as StorageBytes says, the head's
+  // room before them: the array destroys them but never frees the storage,
+  // and moves to storage of its own when it grows. The array has no storage.
   void Adopt(T* items, int cnt) {
+    HeadOf(items)->Cnt = cnt;
+    HeadOf(items)->AllocBits = cnt | c_foreignBit;
     m_items = items;
-    m_cnt = cnt;
-    m_allocBits = cnt | c_foreignBit;
   }
 
-  bool IsValidIdx(int i) const { return static_cast<unsigned>(i) < static_cast<unsigned>(m_cnt); }
-  bool IsValidPos(int i) const { return static_cast<unsigned>(i) <= static_cast<unsigned>(m_cnt); }
+  bool IsValidIdx(int i) const {
+    return static_cast<unsigned>(i) < static_cast<unsigned>(GetCnt());
+  }
+  bool IsValidPos(int i) const {
+    return static_cast<unsigned>(i) <= static_cast<unsigned>(GetCnt());
+  }
   template <class Record>
   void CheckIdx(const char* func, int i) const {
-    if (!IsValidIdx(i)) throw Record(func, m_cnt, i);
+    if (!IsValidIdx(i)) throw Record(func, GetCnt(), i);
   }
   template <class Record>
   void CheckPos(const char* func, int pos) const {
-    if (!IsValidPos(pos)) throw Record(func, m_cnt, pos);
+    if (!IsValidPos(pos)) throw Record(func, GetCnt(), pos);
   }
   template <class Record>
   void CheckNotSelf(const char* func, const ArrayStore& other) const {
-    if (&other == this) throw Record(func, m_cnt);
+    if (&other == this) throw Record(func, GetCnt());
   }
 
   // Capacity max(n, count) exactly. The elements move over: a counted slot
   // takes its reference along, so every count ends where it started without
   // touching the objects.
   void SetAlloc(int n) {
-    n = std::max(n, m_cnt);
+    n = std::max(n, GetCnt());
     if (n != GetAlloc()) Rebuild(n);
   }
   // The growth rule: at least double, at least the need, at least the floor.
@@ -124,29 +142,27 @@ class ArrayStore {
     SetCntInAlloc(n);
   }
   void GrowCnt(int n) {
-    if (m_cnt < n) SetCnt(n);
+    if (GetCnt() < n) SetCnt(n);
   }
   void Reset() {
     T* items = m_items;
-    const int allocBits = m_allocBits;
     m_items = nullptr;
-    m_allocBits = m_cnt = 0;
-    Free(items, allocBits);
+    Free(items);
   }
 
   // Lengthens the array first, so only a negative index fails.
   template <class Record, class V>
   void SetAtGrow(int i, V v) {
-    if (m_cnt <= i) SetCnt(ArrayCheckedCnt(int64_t{i} + 1));
+    if (GetCnt() <= i) SetCnt(ArrayCheckedCnt(int64_t{i} + 1));
     CheckIdx<Record>("SetAt", i);
     m_items[i] = std::move(v);
   }
   void CreateAt(int pos, int n) {
-    pos = std::clamp(pos, 0, m_cnt);
+    pos = std::clamp(pos, 0, GetCnt());
     if (n <= 0) return;
-    const int cnt = ArrayCheckedCnt(int64_t{m_cnt} + n);
+    const int cnt = ArrayCheckedCnt(int64_t{GetCnt()} + n);
     GrowFor(cnt);
-    m_cnt = cnt;
+    HeadOf(m_items)->Cnt = cnt;
     // From the top down, so that nothing is overwritten before it has moved.
     for (int i = cnt - 1; i >= pos + n; --i) m_items[i] = m_items[i - n];
     for (int i = pos; i < pos + n; ++i) m_items[i] = T();
@@ -157,77 +173,92 @@ class ArrayStore {
     CreateAt(pos, 1);
     m_items[pos] = std::move(v);
   }
+  // Where there is room already, the common case, and nothing else.
+  template <class V>
+  bool TryInsertBack(V& v) {
+    if (!m_items) return false;
+    CHead* head = HeadOf(m_items);
+    if (head->Cnt >= (head->AllocBits & INT_MAX)) return false;
+    m_items[head->Cnt++] = std::move(v);
+    return true;
+  }
   template <class V>
   void InsertBack(V v) {
-    GrowFor(ArrayCheckedCnt(int64_t{m_cnt} + 1));
-    m_items[m_cnt++] = std::move(v);
+    if (TryInsertBack(v)) return;
+    GrowFor(ArrayCheckedCnt(int64_t{GetCnt()} + 1));
+    m_items[HeadOf(m_items)->Cnt++] = std::move(v);
   }
   // other is not this array.
   void InsertArray(int pos, const ArrayStore& other) {
-    pos = std::clamp(pos, 0, m_cnt);
-    CreateAt(pos, other.m_cnt);
-    for (int i = 0; i < other.m_cnt; ++i) m_items[pos + i] = other.m_items[i];
+    pos = std::clamp(pos, 0, GetCnt());
+    const int n = other.GetCnt();
+    CreateAt(pos, n);
+    for (int i = 0; i < n; ++i) m_items[pos + i] = other.m_items[i];
   }
   void DeleteAt(int pos, int n) {
-    pos = std::clamp(pos, 0, m_cnt);
-    n = std::min(n, m_cnt - pos);
+    const int cnt = GetCnt();
+    pos = std::clamp(pos, 0, cnt);
+    n = std::min(n, cnt - pos);
     if (n <= 0) return;
-    for (int i = pos; i < m_cnt - n; ++i) m_items[i] = m_items[i + n];
-    SetCntInAlloc(m_cnt - n);
+    for (int i = pos; i < cnt - n; ++i) m_items[i] = m_items[i + n];
+    SetCntInAlloc(cnt - n);
   }
   void DeleteBack() {
-    if (m_cnt > 0) SetCntInAlloc(m_cnt - 1);
+    if (GetCnt() > 0) SetCntInAlloc(GetCnt() - 1);
   }
   // Starts at most at the end, and may lengthen the array.
   template <class V>
   void Fill(int pos, int n, V v) {
-    pos = std::clamp(pos, 0, m_cnt);
+    pos = std::clamp(pos, 0, GetCnt());
     n = std::max(n, 0);
     GrowCnt(ArrayCheckedCnt(int64_t{pos} + n));
     for (int i = pos; i < pos + n; ++i) m_items[i] = v;
   }
   // The array is not empty.
   T PopBack() {
-    T last(std::move(m_items[m_cnt - 1]));
-    SetCntInAlloc(m_cnt - 1);
+    T last(std::move(m_items[GetCnt() - 1]));
+    SetCntInAlloc(GetCnt() - 1);
     return last;
   }
 
   T* m_items = nullptr;
-  int m_cnt = 0;
 
  private:
   static constexpr int c_foreignBit = INT_MIN;
 
-  // The capacity, and c_foreignBit for adopted storage.
-  int m_allocBits = 0;
+  static CHead* HeadOf(T* items) { return reinterpret_cast<CHead*>(items) - 1; }
+  static const CHead* HeadOf(const T* items) { return reinterpret_cast<const CHead*>(items) - 1; }
 
   // n <= GetAlloc(). The count changes first, then the dropped slots let go.
   void SetCntInAlloc(int n) {
-    const int old = m_cnt;
-    m_cnt = n;
+    const int old = GetCnt();
+    if (old == n) return;
+    HeadOf(m_items)->Cnt = n;
     for (int i = n; i < old; ++i) m_items[i] = T();
   }
   // New storage of alloc slots that the elements move into. It is complete
   // before the old storage goes, so a failing allocation changes nothing.
   // Kept out of line so that the callers' common paths stay small.
   [[gnu::noinline]] void Rebuild(int alloc) {
+    const int cnt = GetCnt();
     T* items = nullptr;
     if (alloc > 0) {
-      items = static_cast<T*>(mrv_SysNewArrayFunc(sizeof(T) * static_cast<size_t>(alloc)));
-      for (int i = 0; i < m_cnt; ++i) new (items + i) T(std::move_if_noexcept(m_items[i]));
-      for (int i = m_cnt; i < alloc; ++i) new (items + i) T();
+      auto* head = static_cast<CHead*>(mrv_SysNewArrayFunc(StorageBytes(alloc)));
+      head->Cnt = cnt;
+      head->AllocBits = alloc;
+      items = reinterpret_cast<T*>(head + 1);
+      for (int i = 0; i < cnt; ++i) new (items + i) T(std::move_if_noexcept(m_items[i]));
+      for (int i = cnt; i < alloc; ++i) new (items + i) T();
     }
     T* old = m_items;
-    const int oldAllocBits = m_allocBits;
     m_items = items;
-    m_allocBits = alloc;
-    Free(old, oldAllocBits);
+    Free(old);
   }
-  static void Free(T* items, int allocBits) {
+  static void Free(T* items) {
     if (!items) return;
+    const int allocBits = HeadOf(items)->AllocBits;
     for (int i = 0; i < (allocBits & INT_MAX); ++i) items[i].~T();
-    if (allocBits >= 0) mrv_SysDeleteArrayFunc(items);
+    if (allocBits >= 0) mrv_SysDeleteArrayFunc(HeadOf(items));
   }
 };
 
@@ -244,10 +275,10 @@ class MRV_UTIL_API mrv_CUtilPtrArrayBase {
   mrv_CUtilPtrArrayBase& operator=(const mrv_CUtilPtrArrayBase& other);
   ~mrv_CUtilPtrArrayBase();
 
-  int GetCnt() const { return m_store.m_cnt; }
-  int GetCntInt() const { return m_store.m_cnt; }
+  int GetCnt() const { return m_store.GetCnt(); }
+  int GetCntInt() const { return m_store.GetCnt(); }
   int GetAlloc() const { return m_store.GetAlloc(); }
-  bool IsEmpty() const { return m_store.m_cnt == 0; }
+  bool IsEmpty() const { return m_store.GetCnt() == 0; }
   bool IsValidIdx(int i) const { return m_store.IsValidIdx(i); }
   // One past the end is a valid insertion position.
   bool IsValidPos(int i) const { return m_store.IsValidPos(i); }
@@ -288,11 +319,8 @@ class MRV_UTIL_API mrv_CUtilPtrArrayBase {
   void InsertAtArray(int pos, mrv_CUtilPtrArrayBase& other);
   void InsertBack(mrv_CUtilPtrBase* p) {
     // Inline while there is room, the common case; growing is out of line.
-    if (m_store.m_cnt < m_store.GetAlloc()) {
-      m_store.m_items[m_store.m_cnt++] = p;
-    } else {
-      InsertBackGrow(p);
-    }
+    mrv_CUtilPtr<mrv_CUtilPtrBase> slot(p);
+    if (!m_store.TryInsertBack(slot)) InsertBackGrow(p);
   }
   void InsertBackArray(const mrv_CUtilPtrArrayBase& other);
 
@@ -353,9 +381,9 @@ class mrv_CUtilPtrArray : public mrv_CUtilPtrArrayBase {
 template <class T>
 class mrv_CUtilArray {
  public:
-  int GetCnt() const { return m_store.m_cnt; }
+  int GetCnt() const { return m_store.GetCnt(); }
   int GetAlloc() const { return m_store.GetAlloc(); }
-  bool IsEmpty() const { return m_store.m_cnt == 0; }
+  bool IsEmpty() const { return m_store.GetCnt() == 0; }
   bool IsValidIdx(int i) const { return m_store.IsValidIdx(i); }
   bool IsValidPos(int i) const { return m_store.IsValidPos(i); }
 
@@ -409,11 +437,11 @@ class mrv_CUtilArray {
   void InsertBack(const T& value) { m_store.InsertBack(T(value)); }
   void InsertBackArray(const mrv_CUtilArray& other) {
     m_store.template CheckNotSelf<mrv_CUtilArrayParamIsSelf>("InsertBackArray", other.m_store);
-    m_store.InsertArray(m_store.m_cnt, other.m_store);
+    m_store.InsertArray(m_store.GetCnt(), other.m_store);
   }
 
   T ExtractBack() {
-    m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("ExtractBack", m_store.m_cnt - 1);
+    m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("ExtractBack", m_store.GetCnt() - 1);
     return m_store.PopBack();
   }
 
@@ -424,10 +452,11 @@ class mrv_CUtilArray {
 
 namespace mrv_detail {
 
-// Internal: gives an empty array storage that it does not own (see
-// ArrayStore::Adopt).
+// Internal: gives an array without storage storage that it does not own
+// (see ArrayStore::Adopt): c_headBytes of room, then the elements.
 struct ArrayAccess {
   using PtrSlot = mrv_CUtilPtr<mrv_CUtilPtrBase>;
+  static constexpr size_t c_headBytes = 8;
   template <class T>
   static void Adopt(mrv_CUtilArray<T>& array, T* items, int cnt) {
     array.m_store.Adopt(items, cnt);

@@ -38,6 +38,17 @@ void WriteCompact(mrv_CUtilStream* stream, int value) {
   stream->Write(n, bytes);
 }
 
+// Two bits per kind: 1 for exactly one value, 2 for a count that follows.
+uint8_t KindsByteOf(const int (&cnt)[c_kindCnt]) {
+  unsigned kinds = 0;
+  unsigned shift = 0;
+  for (const int c : cnt) {
+    if (c > 0) kinds |= (c == 1 ? 1u : 2u) << shift;
+    shift += 2;
+  }
+  return static_cast<uint8_t>(kinds);
+}
+
 // Writes a whole tree straight to the stream, the counts taken from the
 // tree, through a block of its own. The non-finite floats are reported
 // first, in the order the sequential writer meets them, and left out.
@@ -100,13 +111,8 @@ class CTreeWrite {
     }
     const int cnt[c_kindCnt] = {field.IntArray.GetCnt(), finite, field.StrArray.GetCnt(),
                                 field.ChunkArray.GetCnt()};
-    unsigned kinds = 0;
-    for (int k = 0; k < c_kindCnt; ++k) {
-      // Per kind: 1 for exactly one value, 2 for a count that follows.
-      if (cnt[k] > 0) kinds |= (cnt[k] == 1 ? 1u : 2u) << (2 * k);
-    }
     Room();
-    m_block[m_len++] = static_cast<unsigned char>(kinds);
+    m_block[m_len++] = KindsByteOf(cnt);
     for (int k = 0; k < c_kindCnt; ++k) {
       if (cnt[k] > 1) Compact(cnt[k]);
     }
@@ -379,13 +385,8 @@ void mrv_CUtilSnkBinaryWriteSeq::Convert() {
 int mrv_CUtilSnkBinaryWriteSeq::ConvertField() {
   ConvertStrRef();
   int cnt[c_kindCnt];
-  unsigned kinds = 0;
-  for (int k = 0; k < c_kindCnt; ++k) {
-    cnt[k] = mrv_CUtilStreamBin::ReadInt32sBigEndian(m_work);
-    // Per kind: 1 for exactly one value, 2 for a count that follows.
-    if (cnt[k] > 0) kinds |= (cnt[k] == 1 ? 1u : 2u) << (2 * k);
-  }
-  mrv_CUtilStreamBin::WriteInt8u(m_stream, static_cast<uint8_t>(kinds));
+  for (int& c : cnt) c = mrv_CUtilStreamBin::ReadInt32sBigEndian(m_work);
+  mrv_CUtilStreamBin::WriteInt8u(m_stream, KindsByteOf(cnt));
   for (int k = 0; k < c_kindCnt; ++k) {
     if (cnt[k] > 1) WriteCompact(m_stream, cnt[k]);
   }

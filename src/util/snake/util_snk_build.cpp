@@ -45,7 +45,7 @@ template <class T>
 void SnkTreeBuild::MoveValues(mrv_CUtilArray<T>& dest, mrv_CUtilArray<T>& stack, int mark) {
   const int n = stack.GetCnt() - mark;
   if (n <= 0) return;
-  T* items = static_cast<T*>(m_arena->Take(sizeof(T) * static_cast<size_t>(n), alignof(T)));
+  T* items = TakeStorage<T>(n);
   for (int i = 0; i < n; ++i) new (items + i) T(std::move(stack.GetAtRaw(mark + i)));
   stack.SetCnt(mark);
   ArrayAccess::Adopt(dest, items, n);
@@ -55,8 +55,7 @@ void SnkTreeBuild::MovePtrs(mrv_CUtilPtrArrayBase& dest, mrv_CUtilPtrArrayBase& 
   using Slot = ArrayAccess::PtrSlot;
   const int n = stack.GetCnt() - mark;
   if (n <= 0) return;
-  Slot* items =
-      static_cast<Slot*>(m_arena->Take(sizeof(Slot) * static_cast<size_t>(n), alignof(Slot)));
+  Slot* items = TakeStorage<Slot>(n);
   for (int i = 0; i < n; ++i) new (items + i) Slot(stack.FetchAtRaw(mark + i));
   stack.SetCnt(mark);
   ArrayAccess::Adopt(dest, items, n);

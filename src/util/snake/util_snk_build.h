@@ -47,7 +47,9 @@ class SnkTreeBuild {
   // caller (ArrayAccess::Adopt), so that what it reads needs no stack.
   template <class T>
   T* TakeStorage(int n) {
-    return static_cast<T*>(m_arena->Take(sizeof(T) * static_cast<size_t>(n), alignof(T)));
+    constexpr size_t c_head = ArrayAccess::c_headBytes;
+    auto* block = static_cast<char*>(m_arena->Take(c_head + sizeof(T) * static_cast<size_t>(n), 8));
+    return reinterpret_cast<T*>(block + c_head);
   }
 
   // Gives the node what was pushed since its mark. Its arrays are empty.

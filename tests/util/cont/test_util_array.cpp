@@ -135,7 +135,9 @@ TEST_F(PtrArrayTest, SetAllocIsExactButNeverBelowTheCount) {
     EXPECT_EQ(counter.Allocs(), allocs);
     a.SetAlloc(10);
     EXPECT_EQ(a.GetAlloc(), 10);
-    EXPECT_EQ(counter.LastSize(), 10 * sizeof(mrv_CUtilPtr<mrv_CUtilPtrBase>));
+    // The head with the count and the capacity, then the slots.
+    EXPECT_EQ(counter.LastSize(),
+              mrv_detail::ArrayAccess::c_headBytes + 10 * sizeof(mrv_CUtilPtr<mrv_CUtilPtrBase>));
     EXPECT_EQ(IdsOf(a), (Ids{1, 2, 3}));
     ExpectCounts({&a});
 
