@@ -60,11 +60,12 @@ constexpr int c_maxDepth = mrv_CUtilSnkTextRead::c_maxChunkDepth;
 // Bytes read ahead at once, as the text reader does.
 constexpr int c_blockSize = mrv_CUtilSnkTextLex::c_blockSize;
 
-// A compact integer of at most c_compactMaxBytes bytes at block[pos], which
-// are all there; false when it is longer (pos then stands after those).
-inline bool DecodeCompact(const unsigned char* block, int& pos, uint32_t& value) {
+// A compact integer of at most c_compactMaxBytes bytes at block[pos], before
+// end; false when it is longer or runs into end (pos then stands after the
+// bytes it took).
+inline bool DecodeCompact(const unsigned char* block, int& pos, int end, uint32_t& value) {
   uint32_t v = 0;
-  for (int shift = 0; shift < 7 * c_compactMaxBytes; shift += 7) {
+  for (int shift = 0; shift < 7 * c_compactMaxBytes && pos < end; shift += 7) {
     const unsigned byte = block[pos++];
     v |= uint32_t{byte & 0x7fu} << shift;
     if ((byte & 0x80) == 0) {
@@ -164,7 +165,7 @@ void mrv_CUtilSnkBinarySeqRead::CheckValid() {
 int mrv_CUtilSnkBinarySeqRead::ReadCompact() {
   uint32_t value = 0;
   if (GetBlockRest() >= c_compactMaxBytes) {
-    if (DecodeCompact(m_block, m_blockPos, value)) return static_cast<int>(value);
+    if (DecodeCompact(m_block, m_blockPos, m_blockLen, value)) return static_cast<int>(value);
     Corrupt();
     return 0;
   }
@@ -672,18 +673,7 @@ bool mrv_CUtilSnkBinarySeqRead::UndoFast(int strCnt) {
 }
 
 bool mrv_CUtilSnkBinarySeqRead::TakeCompact(int& pos, uint32_t& value) const {
-  uint32_t v = 0;
-  for (int shift = 0; shift < 7 * c_compactMaxBytes && pos < m_blockLen; shift += 7) {
-    const unsigned byte = m_block[pos++];
-    v |= uint32_t{byte & 0x7fu} << shift;
-    if ((byte & 0x80) == 0) {
-      // The sign is bit 6 of the last group.
-      if (shift + 7 < 32 && (byte & 0x40) != 0) v |= ~uint32_t{0} << (shift + 7);
-      value = v;
-      return true;
-    }
-  }
-  return false;
+  return DecodeCompact(m_block, pos, m_blockLen, value);
 }
 
 bool mrv_CUtilSnkBinarySeqRead::TakeStrRef(int& pos, mrv_CUtilStr& str) {
@@ -727,7 +717,7 @@ void mrv_CUtilSnkBinarySeqRead::BuildInts(mrv_detail::SnkTreeBuild& build) {
     uint32_t diff = 0;
     bool tooLong = false;
     for (; i < n && pos <= safeEnd; ++i) {
-      if (!DecodeCompact(block, pos, diff)) {
+      if (!DecodeCompact(block, pos, m_blockLen, diff)) {
         tooLong = true;
         break;
       }
