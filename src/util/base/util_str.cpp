@@ -116,8 +116,7 @@ mrv_CUtilStrEntry* mrv_CUtilStrEntry::AllocCopy(int len, const char* chars) {
   return entry;
 }
 
-mrv_CUtilStrEntry* mrv_CUtilStrEntry::AllocCopyIn(mrv_detail::CArena* arena, int len,
-                                                  const char* chars) {
+mrv_CUtilStrEntry* mrv_CUtilStrEntry::AllocIn(mrv_detail::CArena* arena, int len) {
   if (len < 1 || len > c_maxLen) mrv_SysBadAlloc();
   auto** head = static_cast<mrv_detail::CArena**>(
       arena->Take(sizeof(mrv_detail::CArena*) + sizeof(mrv_CUtilStrEntry) + len + 1, 8));
@@ -125,9 +124,6 @@ mrv_CUtilStrEntry* mrv_CUtilStrEntry::AllocCopyIn(mrv_detail::CArena* arena, int
   auto* entry = reinterpret_cast<mrv_CUtilStrEntry*>(head + 1);
   entry->m_refCnt = 1;
   entry->m_len = len | c_arenaBit;
-  char* dst = GetChars(entry);
-  std::memcpy(dst, chars, len);
-  dst[len] = 0;
   arena->AddRef();
   return entry;
 }

@@ -35,8 +35,8 @@ struct MRV_UTIL_API mrv_CUtilStrEntry {
   }
   // A new entry of count 1 holding a copy of len characters (len >= 1).
   static mrv_CUtilStrEntry* AllocCopy(int len, const char* chars);
-  // The same in arena, which counts the entry as one of its objects.
-  static mrv_CUtilStrEntry* AllocCopyIn(mrv_detail::CArena* arena, int len, const char* chars);
+  // Alloc in arena, which counts the entry as one of its objects.
+  static mrv_CUtilStrEntry* AllocIn(mrv_detail::CArena* arena, int len);
 };
 static_assert(sizeof(mrv_CUtilStrEntry) == 8);
 

@@ -7,6 +7,7 @@
 
 #include "sys/sys_alloc.h"
 #include "util/base/util_msgutil.h"
+#include "util/base/util_strnum.h"
 #include "util/snake/util_snk_textlex.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_aheadstream.h"
@@ -543,18 +544,16 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinarySeqRead::BuildChunk(
       m_infoBuf.Assign(m_streamName);
       if (!m_streamName.IsEmpty()) m_infoBuf.Append("|@");
     } else {
-      chunk->Info = build.NewText(m_infoBuf.GetChars(), chunkLen);
+      chunk->Info = build.NewText(mrv_CUtilRawStrRef(chunkLen, m_infoBuf.GetChars()));
       m_infoBuf.AppendChar('.');
     }
   }
-  const int fieldStart = m_infoBuf.GetLen();
   const int mark = build.MarkChunk();
   const int n = GetRemainField();
   for (int i = 0; i < n && GetRemainField() > 0; ++i) {
-    if (!m_noInfo) {
-      m_infoBuf.DeleteRest(fieldStart);
-      m_infoBuf.AppendInt(m_fieldsRead);
-    }
+    // The field's text is m_infoBuf and its index.
+    if (!m_noInfo)
+      m_fieldIdxLen = mrv_detail::FormatInt(sizeof m_fieldIdx, m_fieldIdx, m_fieldsRead, 0, 0);
     build.PushField(BuildField(build));
   }
   if (!m_noInfo) m_infoBuf.DeleteRest(root ? 0 : chunkLen);
@@ -574,8 +573,10 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
     const int n = GetRemainStr();
     for (int i = 0; i < n && GetRemainStr() > 0; ++i) build.PushStr(ReadStr());
   }
-  const int fieldLen = m_infoBuf.GetLen();
+  const int chunkTextLen = m_infoBuf.GetLen();
   const int n = GetRemainChunk();
+  if (n > 0 && !m_noInfo) m_infoBuf.Append(m_fieldIdx, m_fieldIdxLen);
+  const int fieldLen = m_infoBuf.GetLen();
   for (int j = 0; j < n && GetRemainChunk() > 0; ++j) {
     if (!m_noInfo) {
       m_infoBuf.DeleteRest(fieldLen);
@@ -589,7 +590,7 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
     build.PushChunk(BuildChunk(build));
     EndChunk();
   }
-  if (!m_noInfo) m_infoBuf.DeleteRest(fieldLen);
+  if (n > 0 && !m_noInfo) m_infoBuf.DeleteRest(chunkTextLen);
   if (m_read[c_kindChunk] == m_cnt[c_kindChunk] && IsFieldReadBeforeChunks()) {
     LeaveField();  // nothing is left to skip
   } else {
@@ -702,7 +703,9 @@ bool mrv_CUtilSnkBinarySeqRead::TakeStrRef(int& pos, mrv_CUtilStr& str) {
 }
 
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::BuildInfo(mrv_detail::SnkTreeBuild& build) {
-  return m_noInfo ? mrv_CUtilStr() : build.NewText(m_infoBuf.GetChars(), m_infoBuf.GetLen());
+  if (m_noInfo) return mrv_CUtilStr();
+  return build.NewText(mrv_CUtilRawStrRef(m_infoBuf.GetLen(), m_infoBuf.GetChars()),
+                       mrv_CUtilRawStrRef(m_fieldIdxLen, m_fieldIdx));
 }
 
 void mrv_CUtilSnkBinarySeqRead::BuildInts(mrv_detail::SnkTreeBuild& build) {

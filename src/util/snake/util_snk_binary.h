@@ -129,8 +129,8 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   // not read cleanly (a reference beyond the table).
   bool TakeCompact(int& pos, uint32_t& value) const;
   bool TakeStrRef(int& pos, mrv_CUtilStr& str);
-  // A field's GetCurInfo (kept in m_infoBuf), the text made in the tree's
-  // arena.
+  // A field's GetCurInfo (m_infoBuf and the field's index), the text made
+  // in the tree's arena.
   mrv_CUtilStr BuildInfo(mrv_detail::SnkTreeBuild& build);
 
   // Every item is read only while the reader has not failed and the stream
@@ -189,7 +189,11 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   // One entry per open sub-chunk.
   mrv_CUtilArray<CLevel> m_stack;
   mrv_CUtilStrBuf m_buf;
-  mrv_CUtilStrBuf m_infoBuf;  // the position text of the node being built
+  // The position text of the chunk being built, with its separator; the
+  // index of its field being built.
+  mrv_CUtilStrBuf m_infoBuf;
+  char m_fieldIdx[16] = {};
+  int m_fieldIdxLen = 0;
   // Bytes read ahead: m_blockPos up to m_blockLen are not taken yet.
   unsigned char* m_block = nullptr;
   // Takes back the bytes not taken (the stream, or an ahead stream's child).

@@ -1,5 +1,6 @@
 #include "util/snake/util_snk_build.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -25,9 +26,15 @@ mrv_CUtilSnkChunk* SnkTreeBuild::NewChunk() { return NewNode<mrv_CUtilSnkChunk>(
 
 mrv_CUtilSnkField* SnkTreeBuild::NewField() { return NewNode<mrv_CUtilSnkField>(); }
 
-mrv_CUtilStr SnkTreeBuild::NewText(const char* chars, int len) {
+mrv_CUtilStr SnkTreeBuild::NewText(mrv_CUtilRawStrRef a, mrv_CUtilRawStrRef b) {
+  const int len = a.m_len + b.m_len;
   if (len == 0) return mrv_CUtilStr();
-  return mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopyIn(m_arena, len, chars));
+  mrv_CUtilStrEntry* entry = mrv_CUtilStrEntry::AllocIn(m_arena, len);
+  char* chars = mrv_CUtilStrEntry::GetChars(entry);
+  std::memcpy(chars, a.m_chars, static_cast<size_t>(a.m_len));
+  std::memcpy(chars + a.m_len, b.m_chars, static_cast<size_t>(b.m_len));
+  chars[len] = 0;
+  return mrv_CUtilStr(entry);
 }
 
 void SnkTreeBuild::CompleteField(mrv_CUtilSnkField* field, const CFieldMark& mark) {

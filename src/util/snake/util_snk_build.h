@@ -23,8 +23,9 @@ class SnkTreeBuild {
 
   mrv_CUtilSnkChunk* NewChunk();
   mrv_CUtilSnkField* NewField();
-  // A text in the arena; empty for len 0.
-  mrv_CUtilStr NewText(const char* chars, int len);
+  // A text in the arena, of the characters of a and then those of b;
+  // empty when there are none.
+  mrv_CUtilStr NewText(mrv_CUtilRawStrRef a, mrv_CUtilRawStrRef b = mrv_CUtilRawStrRef(0, ""));
 
   void PushInt(int value) { m_ints.InsertBack(value); }
   void PushFloat(float value) { m_floats.InsertBack(value); }

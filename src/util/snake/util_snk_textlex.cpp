@@ -619,7 +619,7 @@ mrv_CUtilStr mrv_CUtilSnkTextRead::InfoOf(const mrv_CUtilTextStreamPos& pos) {
   if (m_noInfo) return mrv_CUtilStr();
   m_infoBuf.Clear();
   pos.FormatStd(m_infoBuf);
-  return m_build.NewText(m_infoBuf.GetChars(), m_infoBuf.GetLen());
+  return m_build.NewText(mrv_CUtilRawStrRef(m_infoBuf.GetLen(), m_infoBuf.GetChars()));
 }
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadChunk(const mrv_CUtilTextStreamPos& pos,
