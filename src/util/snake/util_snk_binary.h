@@ -211,6 +211,11 @@ class MRV_UTIL_API mrv_CUtilSnkBinaryRead {
                                                          const mrv_CUtilStr& info,
                                                          mrv_CUtilStream* stream, bool noInfo,
                                                          bool magicRead);
+  // The whole tree at once, built in its own arena (see util_snk.h). Unless
+  // noInfo, every node gets its path-form position text, which is as long
+  // as the node is deep: a deeply nested stream takes far more memory with
+  // them than without (a 200 KB stream 999 levels deep with 100,000 fields,
+  // some 200 MB against 10 MB). Load with noInfo where nothing reads them.
   static mrv_CUtilPtr<mrv_CUtilSnkChunk> ReadData(mrv_CUtilMsgHandler* handler,
                                                   const mrv_CUtilStr& info, mrv_CUtilStream* stream,
                                                   bool noInfo, bool magicRead);
