@@ -628,7 +628,8 @@ bool mrv_CUtilSnkBinarySeqRead::BuildFieldFast(mrv_detail::SnkTreeBuild& build,
     return UndoFast(strsBefore);
   }
 
-  int* const ints = build.TakeStorage<int>(cnt[c_kindInt]);
+  // Storage only for the kinds there are.
+  int* const ints = cnt[c_kindInt] > 0 ? build.TakeStorage<int>(cnt[c_kindInt]) : nullptr;
   uint32_t sum = 0;
   for (int i = 0; i < cnt[c_kindInt]; ++i) {
     uint32_t diff = 0;
@@ -637,11 +638,11 @@ bool mrv_CUtilSnkBinarySeqRead::BuildFieldFast(mrv_detail::SnkTreeBuild& build,
     ints[i] = static_cast<int>(sum);
   }
   if (cnt[c_kindFloat] > (m_blockLen - pos) / 4) return UndoFast(strsBefore);
-  float* const floats = build.TakeStorage<float>(cnt[c_kindFloat]);
+  float* const floats = cnt[c_kindFloat] > 0 ? build.TakeStorage<float>(cnt[c_kindFloat]) : nullptr;
   for (int i = 0; i < cnt[c_kindFloat]; ++i, pos += 4) {
     floats[i] = std::bit_cast<float>(LoadBigEndian32(m_block + pos));
   }
-  auto* const strs = build.TakeStorage<mrv_CUtilStr>(cnt[c_kindStr]);
+  auto* const strs = cnt[c_kindStr] > 0 ? build.TakeStorage<mrv_CUtilStr>(cnt[c_kindStr]) : nullptr;
   for (int i = 0; i < cnt[c_kindStr]; ++i) {
     new (strs + i) mrv_CUtilStr;
     if (!TakeStrRef(pos, strs[i])) {
