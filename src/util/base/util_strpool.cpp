@@ -16,24 +16,26 @@ bool IsText(const mrv_CUtilStr& str, int len, const char* chars) {
 // --- mrv_CUtilStrPool --------------------------------------------------------
 
 mrv_CUtilStr mrv_CUtilStrPool::Find(const mrv_CUtilStr& text) {
-  if (text.IsEmpty()) return mrv_CUtilStr();
-  if (m_slots.IsEmpty()) Grow();
-  const int slot = SlotOf(text.GetLen(), text.GetChars());
-  const mrv_CUtilStr& found = m_slots.GetAtRaw(slot);
-  return found.IsEmpty() ? Add(slot, text) : found;
+  return Find(text.GetLen(), text.GetChars(), &text);
 }
 
 mrv_CUtilStr mrv_CUtilStrPool::Find(const char* text) {
-  return Find(mrv_CUtilRawStrRef(mrv_detail::StrLenOf(text), text));
+  return Find(mrv_detail::StrLenOf(text), text, nullptr);
 }
 
 mrv_CUtilStr mrv_CUtilStrPool::Find(mrv_CUtilRawStrRef text) {
-  if (text.m_len <= 0) return mrv_CUtilStr();
+  return Find(text.m_len, text.m_chars, nullptr);
+}
+
+// A text not pooled yet shares the entry of text when there is one.
+mrv_CUtilStr mrv_CUtilStrPool::Find(int len, const char* chars, const mrv_CUtilStr* text) {
+  if (len <= 0) return mrv_CUtilStr();
   if (m_slots.IsEmpty()) Grow();
-  const int slot = SlotOf(text.m_len, text.m_chars);
-  const mrv_CUtilStr& found = m_slots.GetAtRaw(slot);
+  const auto hash = static_cast<uint32_t>(mrv_detail::StrHashOf(len, chars));
+  const int slot = SlotOf(len, chars, hash);
+  const mrv_CUtilStr& found = m_slots.GetAtRaw(slot).Str;
   if (!found.IsEmpty()) return found;
-  return Add(slot, mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopy(text.m_len, text.m_chars)));
+  return Add(slot, text ? *text : mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopy(len, chars)), hash);
 }
 
 void mrv_CUtilStrPool::Reset() {
@@ -48,42 +50,53 @@ const mrv_CUtilSet<mrv_CUtilStr>& mrv_CUtilStrPool::GetSet() const {
     m_set.Reset();
     bool wasDefined = false;
     for (int i = 0; i < m_slots.GetCnt(); ++i) {
-      if (!m_slots.GetAtRaw(i).IsEmpty()) m_set.DefineNode(m_slots.GetAtRaw(i), wasDefined);
+      const mrv_CUtilStr& str = m_slots.GetAtRaw(i).Str;
+      if (!str.IsEmpty()) m_set.DefineNode(str, wasDefined);
     }
     m_setMade = true;
   }
   return m_set;
 }
 
-int mrv_CUtilStrPool::SlotOf(int len, const char* chars) const {
+int mrv_CUtilStrPool::SlotOf(int len, const char* chars, uint32_t hash) const {
   const int mask = m_slots.GetCnt() - 1;
-  for (int slot = static_cast<int>(mrv_detail::StrHashOf(len, chars)) & mask;;
-       slot = (slot + 1) & mask) {
-    const mrv_CUtilStr& str = m_slots.GetAtRaw(slot);
-    if (str.IsEmpty() || IsText(str, len, chars)) return slot;
+  for (int slot = static_cast<int>(hash) & mask;; slot = (slot + 1) & mask) {
+    const CSlot& at = m_slots.GetAtRaw(slot);
+    if (at.Str.IsEmpty() || (at.Hash == hash && IsText(at.Str, len, chars))) return slot;
   }
 }
 
-const mrv_CUtilStr& mrv_CUtilStrPool::Add(int slot, const mrv_CUtilStr& text) {
+const mrv_CUtilStr& mrv_CUtilStrPool::Add(int slot, const mrv_CUtilStr& text, uint32_t hash) {
   if (2 * (m_cnt + 1) > m_slots.GetCnt()) {
     Grow();
-    slot = SlotOf(text.GetLen(), text.GetChars());
+    slot = SlotOf(text.GetLen(), text.GetChars(), hash);
   }
-  m_slots.GetAtRaw(slot) = text;
+  CSlot& at = m_slots.GetAtRaw(slot);
+  at.Str = text;
+  at.Hash = hash;
   ++m_cnt;
   m_setMade = false;
-  return m_slots.GetAtRaw(slot);
+  return at.Str;
 }
 
+// The strings move into twice the slots, by the hashes they keep.
 void mrv_CUtilStrPool::Grow() {
-  mrv_CUtilArray<mrv_CUtilStr> old;
+  mrv_CUtilArray<CSlot> old;
   old.SetCnt(m_slots.GetCnt());
-  for (int i = 0; i < old.GetCnt(); ++i) old.GetAtRaw(i) = std::move(m_slots.GetAtRaw(i));
+  for (int i = 0; i < old.GetCnt(); ++i) {
+    old.GetAtRaw(i).Str = std::move(m_slots.GetAtRaw(i).Str);
+    old.GetAtRaw(i).Hash = m_slots.GetAtRaw(i).Hash;
+  }
   m_slots.Reset();
   m_slots.SetCntCompact(old.IsEmpty() ? 16 : 2 * old.GetCnt());
+  const int mask = m_slots.GetCnt() - 1;
   for (int i = 0; i < old.GetCnt(); ++i) {
-    mrv_CUtilStr& str = old.GetAtRaw(i);
-    if (!str.IsEmpty()) m_slots.GetAtRaw(SlotOf(str.GetLen(), str.GetChars())) = std::move(str);
+    CSlot& from = old.GetAtRaw(i);
+    if (from.Str.IsEmpty()) continue;
+    int slot = static_cast<int>(from.Hash) & mask;
+    while (!m_slots.GetAtRaw(slot).Str.IsEmpty()) slot = (slot + 1) & mask;
+    m_slots.GetAtRaw(slot).Str = std::move(from.Str);
+    m_slots.GetAtRaw(slot).Hash = from.Hash;
   }
 }
 

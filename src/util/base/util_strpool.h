@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "util/base/util_config.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
@@ -37,16 +39,24 @@ class MRV_UTIL_API mrv_CUtilStrPool {
   const mrv_CUtilSet<mrv_CUtilStr>& GetSet() const;
 
  private:
-  // The slot of the text of len chars: the one holding it, or the empty
-  // one where it would go. There are slots.
-  int SlotOf(int len, const char* chars) const;
+  // A pooled string and its hash, which the probes compare before they
+  // look at the text.
+  struct CSlot {
+    mrv_CUtilStr Str;
+    uint32_t Hash = 0;
+  };
+
+  // The slot of the text of len chars and its hash: the one holding it, or
+  // the empty one where it would go. There are slots.
+  int SlotOf(int len, const char* chars, uint32_t hash) const;
+  mrv_CUtilStr Find(int len, const char* chars, const mrv_CUtilStr* text);
   // Puts a text that is not pooled yet into its empty slot.
-  const mrv_CUtilStr& Add(int slot, const mrv_CUtilStr& text);
+  const mrv_CUtilStr& Add(int slot, const mrv_CUtilStr& text, uint32_t hash);
   void Grow();
 
   // Open addressing with linear probing; the empty string marks a free
   // slot. The count of slots is 0 or a power of two, at least twice m_cnt.
-  mrv_CUtilArray<mrv_CUtilStr> m_slots;
+  mrv_CUtilArray<CSlot> m_slots;
   int m_cnt = 0;
   mutable mrv_CUtilSet<mrv_CUtilStr> m_set;
   mutable bool m_setMade = true;

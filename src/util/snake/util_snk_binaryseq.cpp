@@ -314,32 +314,39 @@ int mrv_detail::SnkBinaryStrTable::RefOf(const char* text, int len, const mrv_CU
   if (2 * (m_strs.GetCnt() + 1) > m_slots.GetCnt()) {
     Rehash(std::max(c_firstStrSlots, 2 * m_slots.GetCnt()));
   }
+  const auto hash = static_cast<uint32_t>(StrHashOf(len, text));
   const uint32_t mask = static_cast<uint32_t>(m_slots.GetCnt() - 1);
-  for (uint32_t i = static_cast<uint32_t>(StrHashOf(len, text)) & mask;; i = (i + 1) & mask) {
-    int& slot = m_slots.GetAtRaw(static_cast<int>(i));
-    if (slot == 0) {
+  for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+    CSlot& slot = m_slots.GetAtRaw(static_cast<int>(i));
+    if (slot.IdxPlus1 == 0) {
       // A string that holds more than its text (a zero byte) is not kept.
       m_strs.InsertBack(str && str->GetLen() == len ? *str : mrv_CUtilStr(text));
-      slot = m_strs.GetCnt();
+      slot.IdxPlus1 = m_strs.GetCnt();
+      slot.Hash = hash;
       return 0;
     }
-    const mrv_CUtilStr& known = m_strs.GetAtRaw(slot - 1);
-    if (known.GetLen() == len && std::memcmp(known.GetChars(), text, len) == 0) {
-      return m_strs.GetCnt() - (slot - 1);
-    }
+    if (slot.Hash != hash) continue;
+    const mrv_CUtilStr& known = m_strs.GetAtRaw(slot.IdxPlus1 - 1);
+    // Pooled texts share their entry: then the characters need no look.
+    const bool same = (str && known.GetEntry() == str->GetEntry() && str->GetLen() == len) ||
+                      (known.GetLen() == len && std::memcmp(known.GetChars(), text, len) == 0);
+    if (same) return m_strs.GetCnt() - (slot.IdxPlus1 - 1);
   }
 }
 
 void mrv_detail::SnkBinaryStrTable::Rehash(int slotCnt) {
+  mrv_CUtilArray<CSlot> old;
+  old.SetCnt(m_slots.GetCnt());
+  for (int i = 0; i < old.GetCnt(); ++i) old.GetAtRaw(i) = m_slots.GetAtRaw(i);
   m_slots.Reset();
   m_slots.SetCnt(slotCnt);
-  m_slots.Fill(0, slotCnt, 0);
   const uint32_t mask = static_cast<uint32_t>(slotCnt - 1);
-  for (int idx = 0; idx < m_strs.GetCnt(); ++idx) {
-    const mrv_CUtilStr& str = m_strs.GetAtRaw(idx);
-    uint32_t i = static_cast<uint32_t>(StrHashOf(str.GetLen(), str.GetChars())) & mask;
-    while (m_slots.GetAtRaw(static_cast<int>(i)) != 0) i = (i + 1) & mask;
-    m_slots.GetAtRaw(static_cast<int>(i)) = idx + 1;
+  for (int k = 0; k < old.GetCnt(); ++k) {
+    const CSlot& from = old.GetAtRaw(k);
+    if (from.IdxPlus1 == 0) continue;
+    uint32_t i = from.Hash & mask;
+    while (m_slots.GetAtRaw(static_cast<int>(i)).IdxPlus1 != 0) i = (i + 1) & mask;
+    m_slots.GetAtRaw(static_cast<int>(i)) = from;
   }
 }
 

@@ -27,10 +27,16 @@ class SnkBinaryStrTable {
  private:
   void Rehash(int slotCnt);
 
-  // The texts by index, and an open-addressing hash of index + 1 (0: free
-  // slot) over them.
+  // An open-addressing slot: index + 1 (0: free) and the text's hash, which
+  // the probes compare before they look at the text.
+  struct CSlot {
+    int IdxPlus1 = 0;
+    uint32_t Hash = 0;
+  };
+
+  // The texts by index, and the slots over them.
   mrv_CUtilArray<mrv_CUtilStr> m_strs;
-  mrv_CUtilArray<int> m_slots;
+  mrv_CUtilArray<CSlot> m_slots;
 };
 
 }  // namespace mrv_detail
