@@ -589,7 +589,12 @@ void mrv_CUtilSnkTextLex::SkipIllegalChar() {
 
 mrv_CUtilSnkTextRead::mrv_CUtilSnkTextRead(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
                                            mrv_CUtilStream* stream, bool noInfo)
-    : m_noInfo(noInfo), m_lex(new mrv_CUtilSnkTextLex(handler, name, stream)) {}
+    : m_noInfo(noInfo),
+      m_lex(new mrv_CUtilSnkTextLex(handler, name, stream)),
+      m_path(mrv_CUtilStream::GetNameOf(stream)) {
+  m_infoBuf.Assign(m_path);
+  m_infoBuf.AppendChar('|');
+}
 
 void mrv_CUtilSnkTextRead::ReadData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
                                     mrv_CUtilStream* stream, bool noInfo, int& format,
@@ -615,11 +620,20 @@ void mrv_CUtilSnkTextRead::CreateSeqRead(mrv_CUtilMsgHandler* handler, const mrv
   result = new mrv_CUtilSnkSeqReadData(handler, name, root);
 }
 
+// The standard form, put together from the path and "|" kept in m_infoBuf
+// and the two numbers, the way every position the lexer gives looks.
 mrv_CUtilStr mrv_CUtilSnkTextRead::InfoOf(const mrv_CUtilTextStreamPos& pos) {
   if (m_noInfo) return mrv_CUtilStr();
-  m_infoBuf.Clear();
-  pos.FormatStd(m_infoBuf);
-  return m_build.NewText(mrv_CUtilRawStrRef(m_infoBuf.GetLen(), m_infoBuf.GetChars()));
+  if (pos.Line < 1 || pos.Column < 1 || pos.Path.GetEntry() != m_path.GetEntry()) {
+    return pos.FormatStd();
+  }
+  char numbers[32];
+  int len = mrv_detail::FormatInt(sizeof numbers, numbers, pos.Line, 0, 0);
+  numbers[len++] = ',';
+  len += mrv_detail::FormatInt(static_cast<int>(sizeof numbers) - len, numbers + len, pos.Column, 0,
+                               0);
+  return m_build.NewText(mrv_CUtilRawStrRef(m_infoBuf.GetLen(), m_infoBuf.GetChars()),
+                         mrv_CUtilRawStrRef(len, numbers));
 }
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadChunk(const mrv_CUtilTextStreamPos& pos,

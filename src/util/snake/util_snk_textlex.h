@@ -191,5 +191,6 @@ class MRV_UTIL_API mrv_CUtilSnkTextRead {
   mrv_detail::SnkTreeBuild m_build;
   mrv_CUtilStrPool m_pool;
   mrv_CUtilStrBuf m_joinBuf;  // a string value and the pieces joined to it
-  mrv_CUtilStrBuf m_infoBuf;
+  mrv_CUtilStr m_path;        // of the stream, in every position
+  mrv_CUtilStrBuf m_infoBuf;  // the path and "|"
 };
