@@ -94,51 +94,51 @@ const CInput& SmallFields() {
   return input;
 }
 
+// A binary input made by write over the sequential writer.
+template <class Write>
+CInput MakeBinary(const char* name, CNodeCnt nodes, Write write) {
+  CInput made;
+  made.Stream = NewStream();
+  made.Binary = true;
+  mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> writer =
+      mrv_CUtilSnkBinaryWrite::CreateSeqWrite(nullptr, "in", made.Stream);
+  write(writer.Get());
+  writer->Finish();
+  made.Nodes = nodes;
+  made.Check(name);
+  return made;
+}
+
 const CInput& EmptyChunks() {
-  static const CInput input = [] {
-    CInput made;
-    made.Stream = NewStream();
-    made.Binary = true;
-    mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> write =
-        mrv_CUtilSnkBinaryWrite::CreateSeqWrite(nullptr, "in", made.Stream);
-    write->BeginFieldCo("a");
-    for (int i = 0; i < c_emptyChunkCnt; ++i) {
-      write->BeginChunk();
-      write->EndChunk();
-    }
-    write->EndField();
-    write->Finish();
-    made.Nodes = {1, 1 + c_emptyChunkCnt, 1};
-    made.Check("binary of empty chunks");
-    return made;
-  }();
+  static const CInput input = MakeBinary("binary of empty chunks", {1, 1 + c_emptyChunkCnt, 1},
+                                         [](mrv_CUtilSnkSeqWrite* write) {
+                                           write->BeginFieldCo("a");
+                                           for (int i = 0; i < c_emptyChunkCnt; ++i) {
+                                             write->BeginChunk();
+                                             write->EndChunk();
+                                           }
+                                           write->EndField();
+                                         });
   return input;
 }
 
 const CInput& Deep() {
-  static const CInput input = [] {
-    CInput made;
-    made.Stream = NewStream();
-    made.Binary = true;
-    mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> write =
-        mrv_CUtilSnkBinaryWrite::CreateSeqWrite(nullptr, "in", made.Stream);
-    for (int i = 0; i < c_deepDepth; ++i) {
-      write->BeginFieldCo("c");
-      write->BeginChunk();
-    }
-    for (int i = 0; i < c_deepFieldCnt; ++i) {
-      write->BeginFieldCo("a");
-      write->EndField();
-    }
-    for (int i = 0; i < c_deepDepth; ++i) {
-      write->EndChunk();
-      write->EndField();
-    }
-    write->Finish();
-    made.Nodes = {c_deepDepth + c_deepFieldCnt, 1 + c_deepDepth, c_deepDepth};
-    made.Check("binary nested deep");
-    return made;
-  }();
+  static const CInput input =
+      MakeBinary("binary nested deep", {c_deepDepth + c_deepFieldCnt, 1 + c_deepDepth, c_deepDepth},
+                 [](mrv_CUtilSnkSeqWrite* write) {
+                   for (int i = 0; i < c_deepDepth; ++i) {
+                     write->BeginFieldCo("c");
+                     write->BeginChunk();
+                   }
+                   for (int i = 0; i < c_deepFieldCnt; ++i) {
+                     write->BeginFieldCo("a");
+                     write->EndField();
+                   }
+                   for (int i = 0; i < c_deepDepth; ++i) {
+                     write->EndChunk();
+                     write->EndField();
+                   }
+                 });
   return input;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Text algorithms shared by mrv_CUtilStr and mrv_CUtilStrBuf, on a text given
 // as (length, NUL-terminated characters). Internal to the library.
@@ -17,6 +18,11 @@ int StrSearch(int len, const char* chars, const char* text, int textLen, int sta
 // A hash of len characters, for the hash tables of texts (the string pool,
 // the binary snake writer's string table).
 uint64_t StrHashOf(int len, const char* chars);
+
+// The two texts of (length, characters) hold the same characters.
+inline bool StrIsSame(int lenA, const char* a, int lenB, const char* b) {
+  return lenA == lenB && std::memcmp(a, b, static_cast<size_t>(lenA)) == 0;
+}
 
 inline int StrClamp(int value, int low, int high) {
   return value < low ? low : (value > high ? high : value);

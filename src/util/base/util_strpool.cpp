@@ -1,17 +1,8 @@
 #include "util/base/util_strpool.h"
 
-#include <cstring>
 #include <utility>
 
 #include "util/base/util_strdetail.h"
-
-namespace {
-
-bool IsText(const mrv_CUtilStr& str, int len, const char* chars) {
-  return str.GetLen() == len && std::memcmp(str.GetChars(), chars, static_cast<size_t>(len)) == 0;
-}
-
-}  // namespace
 
 // --- mrv_CUtilStrPool --------------------------------------------------------
 
@@ -62,7 +53,9 @@ int mrv_CUtilStrPool::SlotOf(int len, const char* chars, uint32_t hash) const {
   const int mask = m_slots.GetCnt() - 1;
   for (int slot = static_cast<int>(hash) & mask;; slot = (slot + 1) & mask) {
     const CSlot& at = m_slots.GetAtRaw(slot);
-    if (at.Str.IsEmpty() || (at.Hash == hash && IsText(at.Str, len, chars))) return slot;
+    if (at.Str.IsEmpty() ||
+        (at.Hash == hash && mrv_detail::StrIsSame(at.Str.GetLen(), at.Str.GetChars(), len, chars)))
+      return slot;
   }
 }
 

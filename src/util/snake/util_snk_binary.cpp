@@ -202,11 +202,15 @@ mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadStrRef() {
     m_strs.InsertBack(str);
     return str;
   }
-  if (ref < 0 || ref > m_strs.GetCnt()) {
-    Corrupt();
-    return mrv_CUtilStr();
-  }
-  return m_strs.GetAtRaw(m_strs.GetCnt() - ref);
+  mrv_CUtilStr str;
+  if (!IsKnownRef(static_cast<uint32_t>(ref), str)) Corrupt();
+  return str;
+}
+
+bool mrv_CUtilSnkBinarySeqRead::IsKnownRef(uint32_t ref, mrv_CUtilStr& str) const {
+  if (ref < 1 || ref > static_cast<uint32_t>(m_strs.GetCnt())) return false;
+  str = m_strs.GetAtRaw(m_strs.GetCnt() - static_cast<int>(ref));
+  return true;
 }
 
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadFieldHead() {
@@ -233,11 +237,9 @@ mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::ReadFieldHead() {
   return name;
 }
 
-void mrv_CUtilSnkBinarySeqRead::SkipBefore(int kind) {
-  for (int k = 0; k < kind; ++k) {
-    while (m_read[k] < m_cnt[k] && !m_failed) SkipValue(k);
-    m_read[k] = m_cnt[k];
-  }
+void mrv_CUtilSnkBinarySeqRead::SkipRest(int kind) {
+  while (m_read[kind] < m_cnt[kind] && !m_failed) SkipValue(kind);
+  m_read[kind] = m_cnt[kind];
 }
 
 void mrv_CUtilSnkBinarySeqRead::SkipValue(int kind) {
@@ -337,11 +339,6 @@ mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::BeginField() {
   ResetField();
   if (!CanReadItem()) return mrv_CUtilStr();
   return ReadFieldHead();
-}
-
-bool mrv_CUtilSnkBinarySeqRead::IsFieldReadBeforeChunks() const {
-  return m_inField && !m_failed && m_read[c_kindInt] == m_cnt[c_kindInt] &&
-         m_read[c_kindFloat] == m_cnt[c_kindFloat] && m_read[c_kindStr] == m_cnt[c_kindStr];
 }
 
 void mrv_CUtilSnkBinarySeqRead::EndField() {
@@ -591,11 +588,7 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkBinarySeqRead::BuildField(
     EndChunk();
   }
   if (n > 0 && !m_noInfo) m_infoBuf.DeleteRest(chunkTextLen);
-  if (m_read[c_kindChunk] == m_cnt[c_kindChunk] && IsFieldReadBeforeChunks()) {
-    LeaveField();  // nothing is left to skip
-  } else {
-    EndField();
-  }
+  EndField();
   build.CompleteField(field, mark);
   return field;
 }
@@ -698,9 +691,7 @@ bool mrv_CUtilSnkBinarySeqRead::TakeStrRef(int& pos, mrv_CUtilStr& str) {
     m_strs.InsertBack(str);
     return true;
   }
-  if (ref > static_cast<uint32_t>(m_strs.GetCnt())) return false;
-  str = m_strs.GetAtRaw(m_strs.GetCnt() - static_cast<int>(ref));
-  return true;
+  return IsKnownRef(ref, str);
 }
 
 mrv_CUtilStr mrv_CUtilSnkBinarySeqRead::BuildInfo(mrv_detail::SnkTreeBuild& build) {

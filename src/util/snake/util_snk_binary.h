@@ -143,17 +143,23 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   // A count; negative is corrupt and gives 0.
   int ReadCount();
   mrv_CUtilStr ReadStrRef();
+  // The table's string for a reference other than 0; false beyond it.
+  bool IsKnownRef(uint32_t ref, mrv_CUtilStr& str) const;
   // Name, kinds byte and counts; returns the name.
   mrv_CUtilStr ReadFieldHead();
-  // Consumes what is left of the kinds before kind.
-  void SkipBefore(int kind);
+  // Consumes what is left of the kinds before kind; mostly nothing is.
+  void SkipBefore(int kind) {
+    for (int k = 0; k < kind; ++k) {
+      if (m_read[k] != m_cnt[k]) SkipRest(k);
+    }
+  }
+  void SkipRest(int kind);
   void SkipValue(int kind);
   // Consumes chunks chunk bodies, then fields field records, with all
   // that is below them.
   void Skip(int fields, int chunks);
   void LeaveField();
-  // In a field whose integers, floats and strings are all read.
-  bool IsFieldReadBeforeChunks() const;
+
   void ResetField();
   int GetRemain(int kind);
   // Counts one more value of kind read when there is one and it can be

@@ -26,16 +26,21 @@ constexpr int c_kindCnt = 4;
 constexpr int c_firstStrSlots = 64;
 
 // Signed LEB128: seven bits a byte, least significant first, 0x80 when
-// another byte follows; the last byte's bit 6 is the sign.
-void WriteCompact(mrv_CUtilStream* stream, int value) {
-  unsigned char bytes[5];
+// another byte follows; the last byte's bit 6 is the sign. At most five
+// bytes at out; returns their number.
+int EncodeCompact(unsigned char* out, int value) {
   int n = 0;
   while (value < -64 || value > 63) {
-    bytes[n++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
+    out[n++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
     value >>= 7;
   }
-  bytes[n++] = static_cast<unsigned char>(value & 0x7f);
-  stream->Write(n, bytes);
+  out[n++] = static_cast<unsigned char>(value & 0x7f);
+  return n;
+}
+
+void WriteCompact(mrv_CUtilStream* stream, int value) {
+  unsigned char bytes[5];
+  stream->Write(EncodeCompact(bytes, value), bytes);
 }
 
 // Two bits per kind: 1 for exactly one value, 2 for a count that follows.
@@ -134,14 +139,9 @@ class CTreeWrite {
     for (int j = 0; j < cnt[c_kindChunk] && m_ok; ++j) WriteChunk(field.ChunkArray.FetchAtRaw(j));
   }
 
-  // Signed LEB128, as WriteCompact.
   void Compact(int value) {
     Room();
-    while (value < -64 || value > 63) {
-      m_block[m_len++] = static_cast<unsigned char>((value & 0x7f) | 0x80);
-      value >>= 7;
-    }
-    m_block[m_len++] = static_cast<unsigned char>(value & 0x7f);
+    m_len += EncodeCompact(m_block + m_len, value);
   }
 
   // As WriteStrRef: the text up to its first zero byte.
@@ -329,7 +329,7 @@ int mrv_detail::SnkBinaryStrTable::RefOf(const char* text, int len, const mrv_CU
     const mrv_CUtilStr& known = m_strs.GetAtRaw(slot.IdxPlus1 - 1);
     // Pooled texts share their entry: then the characters need no look.
     const bool same = (str && known.GetEntry() == str->GetEntry() && str->GetLen() == len) ||
-                      (known.GetLen() == len && std::memcmp(known.GetChars(), text, len) == 0);
+                      StrIsSame(known.GetLen(), known.GetChars(), len, text);
     if (same) return m_strs.GetCnt() - (slot.IdxPlus1 - 1);
   }
 }

@@ -38,6 +38,7 @@ mrv_CUtilStr SnkTreeBuild::NewText(mrv_CUtilRawStrRef a, mrv_CUtilRawStrRef b) {
 }
 
 void SnkTreeBuild::CompleteField(mrv_CUtilSnkField* field, const CFieldMark& mark) {
+  // Most fields hold one or two kinds: the others cost no call.
   if (m_ints.GetCnt() > mark.Ints) MoveValues(field->IntArray, m_ints, mark.Ints);
   if (m_floats.GetCnt() > mark.Floats) MoveValues(field->FloatArray, m_floats, mark.Floats);
   if (m_strs.GetCnt() > mark.Strs) MoveValues(field->StrArray, m_strs, mark.Strs);
@@ -51,7 +52,6 @@ void SnkTreeBuild::CompleteChunk(mrv_CUtilSnkChunk* chunk, int mark) {
 template <class T>
 void SnkTreeBuild::MoveValues(mrv_CUtilArray<T>& dest, mrv_CUtilArray<T>& stack, int mark) {
   const int n = stack.GetCnt() - mark;
-  if (n <= 0) return;
   T* items = TakeStorage<T>(n);
   for (int i = 0; i < n; ++i) new (items + i) T(std::move(stack.GetAtRaw(mark + i)));
   stack.SetCnt(mark);
@@ -61,7 +61,7 @@ void SnkTreeBuild::MoveValues(mrv_CUtilArray<T>& dest, mrv_CUtilArray<T>& stack,
 void SnkTreeBuild::MovePtrs(mrv_CUtilPtrArrayBase& dest, mrv_CUtilPtrArrayBase& stack, int mark) {
   using Slot = ArrayAccess::PtrSlot;
   const int n = stack.GetCnt() - mark;
-  if (n <= 0) return;
+  if (n <= 0) return;  // a chunk without fields
   Slot* items = TakeStorage<Slot>(n);
   for (int i = 0; i < n; ++i) new (items + i) Slot(stack.FetchAtRaw(mark + i));
   stack.SetCnt(mark);

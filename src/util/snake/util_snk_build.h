@@ -60,6 +60,7 @@ class SnkTreeBuild {
  private:
   template <class T>
   T* NewNode();
+  // Something was pushed since mark.
   template <class T>
   void MoveValues(mrv_CUtilArray<T>& dest, mrv_CUtilArray<T>& stack, int mark);
   void MovePtrs(mrv_CUtilPtrArrayBase& dest, mrv_CUtilPtrArrayBase& stack, int mark);

@@ -395,24 +395,15 @@ bool mrv_CUtilSnkTextLex::ReadFast() {
 
   m_tokPos.Line = line;
   m_tokPos.Column = column;
-  column += static_cast<int>(p - first);
-  // The character after the token becomes the current one, as
-  // ReadNextChar would have made it.
-  m_ch = *p;
-  m_blockPos = static_cast<int>(p - m_block) + 1;
-  m_prevPos.Line = line;
-  m_prevPos.Column = column;
-  if (m_ch == '\n') {
-    ++line;
-    column = 1;
-  } else if (m_ch >= 32 || m_ch == '\t') {  // as HandleUnicodeChar
-    ++column;
-  }
+  // The character after the token becomes the current one: the block
+  // stands at it, with the position it has.
   m_curPos.Line = line;
-  m_curPos.Column = column;
+  m_curPos.Column = column + static_cast<int>(p - first);
+  m_blockPos = static_cast<int>(p - m_block);
+  ReadNextChar();
   const auto* const chars = reinterpret_cast<const char*>(text);
   if (type == c_tokNone) {
-    ReadNumberFast(chars, textLen);
+    ParseNumber(chars, textLen);
     return true;
   }
   if (hasText) {
@@ -435,30 +426,31 @@ void mrv_CUtilSnkTextLex::ReadNumber() {
     AppendRun(m_numBuf, TakeAsciiRun([](int ch) { return Util::IsNumberInside(ch); }));
     ReadNextChar();
   }
-  ParseNumberBuf();
+  ParseNumber(m_numBuf.GetChars(), m_numBuf.GetLen());
 }
 
-// The quick parsers give what the general ones would; the rest goes the
-// general way. Without a point a number is an integer, whatever its size.
-void mrv_CUtilSnkTextLex::ReadNumberFast(const char* text, int len) {
-  const char* const end = text + len;
+// The quick parsers give what the general ones would, straight from the
+// text; the rest goes the general way, from a copy in m_numBuf that ends in
+// a NUL. Without a point a number is an integer, whatever its size.
+void mrv_CUtilSnkTextLex::ParseNumber(const char* chars, int len) {
+  const char* const end = chars + len;
   double wide = 0;
-  if (mrv_detail::ParsePlainInt(text, end, m_tokInt)) {
+  if (mrv_detail::ParsePlainInt(chars, end, m_tokInt)) {
     m_tokFloat = 0;
     m_tokType = c_tokInt;
-  } else if (std::memchr(text, '.', static_cast<size_t>(len)) != nullptr &&
-             mrv_detail::ParsePlainDouble(text, end, wide)) {
+    return;
+  }
+  if (std::memchr(chars, '.', static_cast<size_t>(len)) != nullptr &&
+      mrv_detail::ParsePlainDouble(chars, end, wide)) {
     m_tokInt = 0;
     m_tokFloat = static_cast<float>(wide);
     m_tokType = c_tokFloat;
-  } else {
-    m_numBuf.Clear();
-    m_numBuf.Append(text, len);
-    ParseNumberBuf();
+    return;
   }
-}
-
-void mrv_CUtilSnkTextLex::ParseNumberBuf() {
+  if (chars != m_numBuf.GetChars()) {
+    m_numBuf.Clear();
+    m_numBuf.Append(chars, len);
+  }
   const char* const text = m_numBuf.GetChars();
   const bool isFloat = IsFloatNumber(text);
   m_tokInt = 0;

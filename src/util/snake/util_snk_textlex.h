@@ -113,9 +113,8 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   bool IsStreamDone();
   bool ReadFast();
   void ReadNumber();
-  // The number token of the text in m_numBuf, resp. of len characters.
-  void ParseNumberBuf();
-  void ReadNumberFast(const char* text, int len);
+  // The number token of len characters.
+  void ParseNumber(const char* chars, int len);
   void TakeTokBuf(int type);
   void ReadName();
   void ReadString();
