@@ -16,27 +16,11 @@
 
 #include "sys/sys_alloc.h"
 #include "sys/sys_file.h"
+#include "sys/sys_string.h"
 
 namespace {
 
 int ResultOf(bool ok) { return ok ? 0 : errno; }
-
-// Standard containers over the allocator hooks.
-template <class T>
-struct SysAllocator {
-  using value_type = T;
-  SysAllocator() = default;
-  template <class U>
-  SysAllocator(const SysAllocator<U>&) {}
-  T* allocate(size_t n) {
-    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) mrv_SysBadAlloc();
-    return static_cast<T*>(mrv_SysNewArrayFunc(n * sizeof(T)));
-  }
-  void deallocate(T* block, size_t) { mrv_SysDeleteArrayFunc(block); }
-  friend bool operator==(const SysAllocator&, const SysAllocator&) { return true; }
-};
-
-using SysString = std::basic_string<char, std::char_traits<char>, SysAllocator<char>>;
 
 // Whether the path exists with a kind that isDir selects; a path that is
 // missing (or runs through a file) is no error.
@@ -71,8 +55,8 @@ int MoveNoReplace(const char* from, const char* to) {
 // happened already, so a directory that cannot be synced fails nothing.
 void SyncDirOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
-  const SysString dir =
-      slash == nullptr ? SysString(".") : SysString(path, slash == path ? path + 1 : slash);
+  const mrv_SysString dir =
+      slash == nullptr ? mrv_SysString(".") : mrv_SysString(path, slash == path ? path + 1 : slash);
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)fsync(fd);
@@ -133,7 +117,7 @@ char* mrv_SysWin32ApiAllocUniversalPath(const char*) { return nullptr; }
 namespace {
 
 struct Entry {
-  SysString name;
+  mrv_SysString name;
   bool isDir;
 };
 
@@ -186,7 +170,7 @@ bool IsDotEntry(const char* name) {
 }  // namespace
 
 struct mrv_SSysFileEnum {
-  std::vector<Entry, SysAllocator<Entry>> entries;
+  std::vector<Entry, mrv_SysAllocator<Entry>> entries;
   size_t next = 0;
 
   int Read(const char* pattern, bool files, bool dirs);
@@ -195,7 +179,7 @@ struct mrv_SSysFileEnum {
 int mrv_SSysFileEnum::Read(const char* pattern, bool files, bool dirs) {
   const char* name = pattern + std::strlen(pattern);
   while (name != pattern && !IsDelim(name[-1])) --name;
-  SysString path(pattern, name);
+  mrv_SysString path(pattern, name);
   std::replace(path.begin(), path.end(), '\\', '/');
   DIR* dir = opendir(path.empty() ? "." : path.c_str());
   if (dir == nullptr) return errno == ENOENT ? 0 : errno;
@@ -209,7 +193,7 @@ int mrv_SSysFileEnum::Read(const char* pattern, bool files, bool dirs) {
     }
     if (IsDotEntry(ent->d_name) || !IsMatch(name, ent->d_name)) continue;
     const bool isDir = IsDirEntry(dir, ent);
-    if (isDir ? dirs : files) entries.push_back({SysString(ent->d_name), isDir});
+    if (isDir ? dirs : files) entries.push_back({mrv_SysString(ent->d_name), isDir});
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -12,9 +12,20 @@ int mrv_CUtilCachedFile::Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& 
                               const mrv_CUtilStr& name, const mrv_CUtilStr& path, int mode,
                               int cacheSize) {
   const mrv_CUtilPtr<mrv_CUtilFile> file(new mrv_CUtilFile);
-  const int result = file->Open(handler, ctxInfo, name, path, mode);
+  return AssignOpened(file, file->Open(handler, ctxInfo, name, path, mode), cacheSize);
+}
+
+int mrv_CUtilCachedFile::OpenTemp(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
+                                  const mrv_CUtilStr& name, const mrv_CUtilStr& path,
+                                  int cacheSize) {
+  const mrv_CUtilPtr<mrv_CUtilFile> file(new mrv_CUtilFile);
+  return AssignOpened(file, file->OpenTemp(handler, ctxInfo, name, path), cacheSize);
+}
+
+int mrv_CUtilCachedFile::AssignOpened(const mrv_CUtilPtr<mrv_CUtilFile>& file, int openResult,
+                                      int cacheSize) {
   Assign(file, cacheSize < 0 ? c_defaultCacheSize : cacheSize);
-  return result;
+  return openResult;
 }
 
 // The child is the file Open made, unless a caller assigned another stream.
@@ -24,6 +35,12 @@ mrv_CUtilFile* mrv_CUtilCachedFile::GetFile() const {
 
 bool mrv_CUtilCachedFile::IsValid() {
   return mrv_CUtilStreamCache::IsValid() && GetChild()->IsValid();
+}
+
+bool mrv_CUtilCachedFile::CommitTemp() {
+  FlushCache();
+  mrv_CUtilFile* file = GetFile();
+  return IsValid() && file && file->CommitTemp();
 }
 
 void mrv_CUtilCachedFile::Sync() {

@@ -22,6 +22,15 @@ class MRV_UTIL_API mrv_CUtilCachedFile final : public mrv_CUtilStreamCache {
   int Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo, const mrv_CUtilStr& name,
            const mrv_CUtilStr& path, int mode, int cacheSize);
 
+  // The same over a temporary file for the destination at path (see
+  // mrv_CUtilFile::OpenTemp).
+  int OpenTemp(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo, const mrv_CUtilStr& name,
+               const mrv_CUtilStr& path, int cacheSize);
+  // Writes the window to the temporary file and puts that in the
+  // destination's place (see mrv_CUtilFile::CommitTemp); the file is
+  // closed afterwards. False when that failed or the stream is invalid.
+  bool CommitTemp();
+
   // The cache's flag, and the file's own: Sync can close the file outside
   // the cache's calls.
   bool IsValid() override;
@@ -29,5 +38,6 @@ class MRV_UTIL_API mrv_CUtilCachedFile final : public mrv_CUtilStreamCache {
   void Sync();
 
  private:
+  int AssignOpened(const mrv_CUtilPtr<mrv_CUtilFile>& file, int openResult, int cacheSize);
   mrv_CUtilFile* GetFile() const;
 };

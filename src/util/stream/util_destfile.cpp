@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "util/base/util_msgutil.h"
-#include "util/os/util_filesystem.h"
 
 namespace {
 
@@ -12,10 +11,6 @@ constexpr char c_codeRead[] = "util/stream/util_destfile.read";
 constexpr char c_templRead[] =
     "Destination stream \"[1]\": Cannot read from stream because stream is not open.";
 
-constexpr char c_tempSuffix[] = ".$$$";
-
-// Create or empty, read and write.
-constexpr int c_modeTemp = 0x27;
 // Existing only, read; a missing destination is silent.
 constexpr int c_modeCompare = 0x4A;
 
@@ -39,12 +34,11 @@ void mrv_CUtilDestFile::Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& c
   m_path = path;
   m_compareFirst = compareFirst;
   if (!path.IsEmpty()) {
-    m_temp = new mrv_CUtilCachedFile(handler, ctxInfo, name, GetTempPath(), c_modeTemp, cacheSize);
+    m_temp = new mrv_CUtilCachedFile;
+    m_temp->OpenTemp(handler, ctxInfo, name, path, cacheSize);
   }
   m_wasWritten = false;
 }
-
-mrv_CUtilStr mrv_CUtilDestFile::GetTempPath() const { return m_path + c_tempSuffix; }
 
 bool mrv_CUtilDestFile::IsDestEqual() {
   const mrv_CUtilPtr<mrv_CUtilCachedFile> dest(new mrv_CUtilCachedFile(
@@ -60,28 +54,19 @@ void mrv_CUtilDestFile::Close() {
     Abort();
     return;
   }
-  // The data reaches the disk before the rename, so that a crash leaves
-  // either the old destination or the complete new one.
   m_temp->Flush();
-  m_temp->Sync();
   if (!m_temp->IsValid()) {
     Abort();
     return;
   }
-  m_wasWritten = mrv_CUtilFilesystem::MovFile(m_handler, m_ctxInfo, GetTempPath(), m_path, true);
-  if (m_wasWritten) {
-    m_temp->Close();
-    m_temp.Reset();
-  } else {
-    Abort();  // a failed move leaves no temporary file behind either
-  }
+  // On the disk before the rename, so that a crash leaves either the old
+  // destination or the complete new one; a failure leaves nothing behind.
+  m_wasWritten = m_temp->CommitTemp();
+  m_temp.Reset();
 }
 
-void mrv_CUtilDestFile::Abort() {
-  if (!m_temp) return;
-  m_temp.Reset();
-  mrv_CUtilFilesystem::DelFileSilent(GetTempPath());
-}
+// The temporary file goes with its stream, which only this object holds.
+void mrv_CUtilDestFile::Abort() { m_temp.Reset(); }
 
 bool mrv_CUtilDestFile::IsValid() { return m_temp && m_temp->IsValid(); }
 

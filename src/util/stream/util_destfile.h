@@ -9,13 +9,18 @@
 #include "util/stream/util_cachedfile.h"
 #include "util/stream/util_stream.h"
 
-// The safe way to produce a file: everything goes to a temporary file beside
-// the destination (its path followed by ".$$$"), and Close puts it in the
-// destination's place only when every write succeeded and the data is on
-// the disk, with an atomic rename. A failed, interrupted or abandoned write
-// leaves the destination as it was and no temporary file behind. With
+// The safe way to produce a file: everything goes to a temporary file of
+// this writer's own beside the destination (see sys_tempfile.h), and Close
+// puts it in the destination's place only when every write succeeded and
+// the data is on the disk, with an atomic rename. A failed, interrupted or
+// abandoned write leaves the destination as it was and no temporary file
+// behind (a killed process leaves none where the file system has unnamed
+// files). Writers racing for one destination each put a whole file there,
+// the last one stays. The new file keeps the old one's permission bits; a
+// destination that is a link stays one, and its target is replaced. With
 // compare first, an unchanged content leaves the destination untouched,
-// time stamp included.
+// time stamp included. Messages about the temporary file name the
+// destination.
 class MRV_UTIL_API mrv_CUtilDestFile : public mrv_CUtilStream {
  public:
   mrv_CUtilDestFile() = default;
@@ -54,7 +59,6 @@ class MRV_UTIL_API mrv_CUtilDestFile : public mrv_CUtilStream {
   bool WasWritten() const { return m_wasWritten; }
 
  private:
-  mrv_CUtilStr GetTempPath() const;
   // Whether the destination holds what the temporary file holds.
   bool IsDestEqual();
 

@@ -30,24 +30,26 @@ mrv_CUtilFile::mrv_CUtilFile(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& c
 
 mrv_CUtilFile::~mrv_CUtilFile() { CloseSilent(); }
 
-int mrv_CUtilFile::Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
-                        const mrv_CUtilStr& name, const mrv_CUtilStr& path, int mode) {
+void mrv_CUtilFile::Start(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
+                          const mrv_CUtilStr& name, const mrv_CUtilStr& path, int mode) {
   Close();
   m_handler = handler;
   m_ctxInfo = ctxInfo.IsEmpty() ? name : ctxInfo;
   m_name = name.IsEmpty() ? path : name;
   m_path = path;
   m_mode = mode;
-  const int code = mrv_SysFileOpen(m_handle, m_path.GetChars(), SysModeOf(mode));
+}
+
+int mrv_CUtilFile::OpenResult(int code) {
   if (code == 0) return c_openOk;
   int result = c_openFailed;
   switch (mrv_SysFileGetErrorKind(code)) {
     case c_mrvSysFileErrorMissing:
-      if (mode & c_silentMissing) return c_openMissing;
+      if (m_mode & c_silentMissing) return c_openMissing;
       result = c_openMissing;
       break;
     case c_mrvSysFileErrorAccess:
-      if (mode & c_silentAccess) return c_openAccess;
+      if (m_mode & c_silentAccess) return c_openAccess;
       result = c_openAccess;
       break;
   }
@@ -55,7 +57,37 @@ int mrv_CUtilFile::Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInf
   return result;
 }
 
+int mrv_CUtilFile::Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
+                        const mrv_CUtilStr& name, const mrv_CUtilStr& path, int mode) {
+  Start(handler, ctxInfo, name, path, mode);
+  return OpenResult(mrv_SysFileOpen(m_handle, m_path.GetChars(), SysModeOf(mode)));
+}
+
+int mrv_CUtilFile::OpenTemp(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
+                            const mrv_CUtilStr& name, const mrv_CUtilStr& path) {
+  Start(handler, ctxInfo, name, path, c_modeTemp);
+  return OpenResult(mrv_SysTempFileOpen(m_temp, m_handle, m_path.GetChars()));
+}
+
+bool mrv_CUtilFile::CommitTemp() {
+  if (m_temp == nullptr || m_handle == c_mrvSysFileNone) return false;
+  const int code = mrv_SysTempFileCommit(m_temp, m_handle);
+  if (code != 0) {
+    HandleSysError(code);
+    return false;
+  }
+  Close();
+  return true;
+}
+
+// Closing drops a temporary file that was not committed.
+void mrv_CUtilFile::DropTemp() {
+  mrv_SysTempFileDestroy(m_temp);
+  m_temp = nullptr;
+}
+
 void mrv_CUtilFile::CloseSilent() {
+  DropTemp();
   if (m_handle == c_mrvSysFileNone) return;
   (void)mrv_SysFileClose(m_handle);
   m_handle = c_mrvSysFileNone;
@@ -78,6 +110,7 @@ void mrv_CUtilFile::Check(int code) {
 }
 
 void mrv_CUtilFile::Close() {
+  DropTemp();
   if (m_handle == c_mrvSysFileNone) return;
   const int code = mrv_SysFileClose(m_handle);
   m_handle = c_mrvSysFileNone;

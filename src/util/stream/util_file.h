@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sys/sys_file.h"
+#include "sys/sys_tempfile.h"
 #include "util/base/util_config.h"
 #include "util/base/util_msghandler.h"
 #include "util/base/util_ptr.h"
@@ -27,6 +28,9 @@ class MRV_UTIL_API mrv_CUtilFile : public mrv_CUtilStream {
   static constexpr int c_openMissing = 2;
   static constexpr int c_openAccess = 3;
 
+  // The mode of a temporary file: created empty, read and write.
+  static constexpr int c_modeTemp = 0x27;
+
   mrv_CUtilFile() = default;
   // Open's result is dropped; IsValid tells.
   mrv_CUtilFile(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo, const mrv_CUtilStr& name,
@@ -38,6 +42,19 @@ class MRV_UTIL_API mrv_CUtilFile : public mrv_CUtilStream {
   // given. Returns one of the c_open values.
   int Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo, const mrv_CUtilStr& name,
            const mrv_CUtilStr& path, int mode);
+
+  // Opens a temporary file for the destination at path (see
+  // sys_tempfile.h), for reading and writing, in the mode c_modeTemp. The
+  // file is named by path in messages and reports as Open does. Closing it
+  // in any way drops it; only CommitTemp puts it in the destination's place.
+  int OpenTemp(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo, const mrv_CUtilStr& name,
+               const mrv_CUtilStr& path);
+  // Brings the temporary file to the disk in the destination's place, with
+  // the old file's permission bits, and closes it. False, with a report,
+  // when that failed: the destination is then as it was and nothing of the
+  // temporary file is left. False without a report when no temporary file
+  // is open.
+  bool CommitTemp();
 
   mrv_CUtilStr GetName() override { return m_name; }
   void SetName(const mrv_CUtilStr& name) { m_name = name; }
@@ -65,6 +82,11 @@ class MRV_UTIL_API mrv_CUtilFile : public mrv_CUtilStream {
  private:
   // A failure code of the system layer: reported, and the file is closed.
   void Check(int code);
+  void Start(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo, const mrv_CUtilStr& name,
+             const mrv_CUtilStr& path, int mode);
+  // The result of an open that gave code.
+  int OpenResult(int code);
+  void DropTemp();
   void CloseSilent();
   void HandleSysError(int code);
   void HandleReadEof();
@@ -75,4 +97,6 @@ class MRV_UTIL_API mrv_CUtilFile : public mrv_CUtilStream {
   mrv_CUtilStr m_path;
   int m_mode = 0;
   mrv_SysFileHandle m_handle = c_mrvSysFileNone;
+  // Set while the file is a temporary one.
+  mrv_SysTempFileHandle m_temp = nullptr;
 };
