@@ -192,6 +192,82 @@ TEST_F(SnkTool, CheckReportsEveryErrorWithItsPositionInTheGivenForm) {
   EXPECT_EQ(clean.out + clean.err, "");
 }
 
+// ASCII text as UTF-16LE code units.
+std::string Utf16Le(const std::string& text) {
+  std::string out;
+  for (const char ch : text) out += std::string{ch, '\0'};
+  return out;
+}
+
+TEST_F(SnkTool, CheckWarnsOfContentAfterTheEndOfADocument) {
+  ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
+  const std::string binary = ReadFile(Path("scene.snkb"));
+  const auto binarySize = static_cast<int64_t>(binary.size());
+  // Far more than the readers take in one block: what they read ahead must
+  // go back for the end to be found.
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "f" + std::to_string(i) + " 1\n";
+  const auto bigEnd = static_cast<int64_t>(big.size()) + 1;
+
+  struct Case {
+    const char* name;
+    std::string data;
+    int64_t end;      // offset right after the document; -1: no warning
+    int64_t rest;     // bytes from there to the end of the file
+    const char* pos;  // what follows the path in the warning
+    int status;
+  };
+  const Case cases[] = {
+      {"two.snkb", binary + binary, binarySize, binarySize, "", 0},
+      {"same_line.snk", "a 1 $ x\n", 5, 3, "|1,7", 0},
+      {"later_line.snk", "a 1\n$\r\n\n  b 2\n", 5, 9, "|4,3", 0},
+      {"nul.snk", std::string("a 1\0b 2\n", 8), 4, 4, "|1,4", 0},
+      {"normal.snk", "a 1\n$\n", -1, 0, "", 0},
+      {"blanks.snk", "a 1$ \t\r\n \n", -1, 0, "", 0},
+      // A "$" within a string or a comment ends nothing.
+      {"dollar_inside.snk", "a \"$x\" // $ x\nb 2\n", -1, 0, "", 0},
+      {"utf16le.snk", "\xff\xfe" + Utf16Le("a 1$\nx"), 10, 4, "|2,1", 0},
+      {"utf16le_blank.snk", "\xff\xfe" + Utf16Le("a 1$\r\n"), -1, 0, "", 0},
+      // A line feed of one byte is no blank in UTF-16.
+      {"utf16le_stray.snk", "\xff\xfe" + Utf16Le("a 1$") + "\n", 10, 1, "|1,5", 0},
+      // Errors before the end leave it where it is; the file still fails.
+      {"errors.snk", "a {\n$ x", 5, 2, "|2,3", 1},
+      {"big.snk", big + "$\nx", bigEnd, 2, "|20002,1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path(c.name), c.data);
+    const RunResult r = RunSnk({"check", Path(c.name)});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.empty(), c.status == 0) << r.err;
+    std::string expected;
+    if (c.end >= 0) {
+      expected = Path(c.name) + c.pos + ": Content after the end of the document at byte " +
+                 std::to_string(c.end) + " (" + std::to_string(c.rest) + " byte(s)) is ignored.\n";
+    }
+    expected +=
+        std::string("snk: Checked 1 file(s), ") + (c.status ? "1" : "0") + " with errors.\n";
+    EXPECT_EQ(r.out, expected);
+  }
+
+  // Standard input the same way; positions in the -posformat form.
+  const RunResult in = RunSnk({"check", "-"}, "a 1 $ x\n");
+  EXPECT_EQ(in.status, 0);
+  EXPECT_TRUE(Contains(
+      in.out,
+      "<stdin>|1,7: Content after the end of the document at byte 5 (3 byte(s)) is ignored.\n"))
+      << in.out;
+  const RunResult form =
+      RunSnk({"check", Path("later_line.snk"), "-posformat", "[path]:[line]:[col]"});
+  EXPECT_TRUE(Contains(form.out, Path("later_line.snk") + ":4:3: Content after the end"))
+      << form.out;
+
+  // Only check warns: the other commands take the document as it loads.
+  const RunResult conv = RunSnk({"convert", Path("two.snkb"), Path("out.snk"), "-format", "utf8"});
+  EXPECT_EQ(conv.status, 0) << conv.err;
+  EXPECT_FALSE(Contains(conv.out, "Content after")) << conv.out;
+}
+
 TEST_F(SnkTool, BadInputNeverReplacesTheOutput) {
   ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
   const std::string binary = ReadFile(Path("scene.snkb"));
@@ -226,16 +302,17 @@ TEST_F(SnkTool, BadInputNeverReplacesTheOutput) {
         Contains(r.out, "snk: Did not write \"" + Path("out.snkb") + "\" because of errors."))
         << r.out;
     EXPECT_EQ(ReadFile(Path("out.snkb")), "old content");
-    EXPECT_FALSE(fs::exists(Path("out.snkb.$$$")));
+    for (const std::string& file : Files()) EXPECT_EQ(file.find(".$$$"), std::string::npos);
   }
   chmod(Path("locked.snk").c_str(), 0600);
 
-  // An output folder that does not exist: a message, and nothing created.
+  // An output folder that does not exist: a message naming the output, and
+  // nothing created.
   const std::vector<std::string> before = Files();
   const RunResult r = RunSnk({"convert", c_example, Path("nowhere/out.snkb"), "-quiet"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contains(r.err, "snk: File \"" + Path("nowhere/out.snkb") +
-                                  ".$$$\": OS error 2: No such file or directory\n"))
+                                  "\": OS error 2: No such file or directory\n"))
       << r.err;
   EXPECT_EQ(Files(), before);
 }

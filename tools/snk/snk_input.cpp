@@ -51,13 +51,17 @@ mrv_CUtilPtr<mrv_CUtilStream> OpenInput(mrv_CUtilMsgHandler* handler, const mrv_
 }  // namespace
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> SnkLoad(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path,
-                                        int& format) {
+                                        int& format, mrv_CUtilPtr<mrv_CUtilStream>* rest) {
   format = 0;
   mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
   const mrv_CUtilPtr<mrv_CUtilStream> stream = OpenInput(handler, path);
   if (!stream) return root;
   mrv_CUtilSnkWork::ReadStream(handler, c_snkInfo, stream, true, format, root);
-  stream->Close();
+  if (rest) {
+    *rest = stream;
+  } else {
+    stream->Close();
+  }
   return root;
 }
 

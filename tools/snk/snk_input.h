@@ -16,8 +16,10 @@ constexpr char c_snkStdPath[] = "-";
 // are reported through handler, with their positions; root is null when
 // the file could not be opened. format is the snake format found. No
 // command reads the positions of the loaded nodes, so the tree keeps none.
+// With rest given, the input is not closed but handed over there, standing
+// right after the document, so that the caller can look at what follows.
 mrv_CUtilPtr<mrv_CUtilSnkChunk> SnkLoad(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path,
-                                        int& format);
+                                        int& format, mrv_CUtilPtr<mrv_CUtilStream>* rest = nullptr);
 
 // A stream onto standard output: bytes go out as they are, so that every
 // format (the UTF-16 ones and binary included) can be written.
