@@ -9,6 +9,7 @@
 #include "sys/sys_file.h"
 #include "sys/sys_filesystem.h"
 #include "sys/sys_print.h"
+#include "sys/sys_tempfile.h"
 #include "sys/sys_thread.h"
 #include "sys/sys_time.h"
 #include "sys/sys_unicode.h"
