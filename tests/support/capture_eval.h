@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "util/base/util_msghandler.h"
+#include "util/base/util_strbuf.h"
 
 // An evaluator that keeps every report, for tests to check by code and text.
 class CaptureEval : public mrv_CUtilMsgEval {
@@ -13,6 +14,11 @@ class CaptureEval : public mrv_CUtilMsgEval {
     mrv_CUtilMsg msg;
     std::string Code() const { return msg.Code.GetChars(); }
     std::string Text() const { return msg.CalcStdText().GetChars(); }
+    std::string Info(int index) const {
+      mrv_CUtilStrBuf buf;
+      mrv_CUtilMsg::GetInfoFrom(buf, msg.Infos.GetChars(), index);
+      return buf.GetChars();
+    }
   };
 
   void MsgEvalDone() override { ++done; }

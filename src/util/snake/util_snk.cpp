@@ -45,6 +45,12 @@ void mrv_UtilSnkErrorOrThrow(mrv_CUtilMsgHandler* handler, const mrv_CUtilSnkErr
   mrv_UtilMsgReportOrThrow(handler, error);
 }
 
+void mrv_UtilSnkErrorPairOrThrow(mrv_CUtilMsgHandler* handler, const mrv_CUtilSnkError& first,
+                                 const mrv_CUtilSnkError& second) {
+  mrv_UtilSnkErrorOrThrow(handler, first);
+  mrv_CUtilMsgHandler::ReportWith(handler, c_mrvMsgModeError, second);
+}
+
 void mrv_UtilSnkNote(mrv_CUtilMsgHandler* handler, const mrv_CUtilMsg& note) {
   mrv_CUtilMsgHandler::ReportWith(handler, c_mrvMsgModeNote, note);
 }

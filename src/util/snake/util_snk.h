@@ -118,6 +118,12 @@ struct MRV_UTIL_API mrv_CUtilSnkError : mrv_CUtilMsg {
 // thrown as mrv_CUtilSnkError.
 MRV_UTIL_API void mrv_UtilSnkErrorOrThrow(mrv_CUtilMsgHandler* handler,
                                           const mrv_CUtilSnkError& error);
+// A failure told from two sides, the data's and the asker's: the first
+// message goes by the error-or-throw rule, the second is reported to the
+// same handler (so only when there is one).
+MRV_UTIL_API void mrv_UtilSnkErrorPairOrThrow(mrv_CUtilMsgHandler* handler,
+                                              const mrv_CUtilSnkError& first,
+                                              const mrv_CUtilSnkError& second);
 // Snake notes are reported only when there is a handler, and never thrown.
 MRV_UTIL_API void mrv_UtilSnkNote(mrv_CUtilMsgHandler* handler, const mrv_CUtilMsg& note);
 

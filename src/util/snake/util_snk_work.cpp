@@ -1,6 +1,7 @@
 #include "util/snake/util_snk_work.h"
 
 #include "util/base/util_msgutil.h"
+#include "util/cont/util_heapsort.h"
 #include "util/snake/util_snk_binary.h"
 #include "util/snake/util_snk_binaryseq.h"
 #include "util/snake/util_snk_seqdata.h"
@@ -50,17 +51,6 @@ bool IsPtrArrayEqual(const mrv_CUtilPtrArray<T>& a, const mrv_CUtilPtrArray<T>& 
     if (!eq(a.FetchAtRaw(i), b.FetchAtRaw(i))) return false;
   }
   return true;
-}
-
-// The heap sort's one step: moves a[r] down within the first m elements.
-void SiftDown(FieldArray& a, int r, int m) {
-  for (int k = 2 * r + 1; k < m; k = 2 * r + 1) {
-    int p = k;
-    if (k + 1 < m && mrv_CUtilSnkFieldComp::IsLess(a.FetchAtRaw(k), a.FetchAtRaw(k + 1))) p = k + 1;
-    if (!mrv_CUtilSnkFieldComp::IsLess(a.FetchAtRaw(r), a.FetchAtRaw(p))) return;
-    a.SwapAtRaw(r, p);
-    r = p;
-  }
 }
 
 // A deep copy stands on its own: a position text that lives in the arena of
@@ -171,12 +161,10 @@ bool mrv_CUtilSnkWork::IsFieldEqual(mrv_CUtilSnkField* a, mrv_CUtilSnkField* b) 
 void mrv_CUtilSnkWork::SortSingle(mrv_CUtilSnkChunk* chunk) {
   if (!chunk) return;
   FieldArray& a = chunk->FieldArray;
-  const int n = a.GetCnt();
-  for (int r = n / 2 - 1; r >= 0; --r) SiftDown(a, r, n);
-  for (int i = n - 1; i >= 1; --i) {
-    a.SwapAtRaw(i, 0);
-    SiftDown(a, 0, i);
-  }
+  mrv_UtilHeapSort(
+      a.GetCnt(),
+      [&](int i, int j) { return mrv_CUtilSnkFieldComp::IsLess(a.FetchAtRaw(i), a.FetchAtRaw(j)); },
+      [&](int i, int j) { a.SwapAtRaw(i, j); });
 }
 
 void mrv_CUtilSnkWork::SortRec(mrv_CUtilSnkChunk* chunk) {
