@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "util/base/util_strbuf.h"
+#include "util/base/util_strdetail.h"
 #include "util/base/util_strlit.h"
 #include "util/cont/util_heapsort.h"
 #include "util/snake/util_snk/accessutil.h"
@@ -39,8 +40,24 @@ mrv_CUtilSnkExtract::~mrv_CUtilSnkExtract() = default;
 
 void mrv_CUtilSnkExtract::Detach(int cnt) {
   m_cnt = cnt;
-  m_entries.Reset();
+  m_entryCnt = 0;
+  m_spill.Reset();
+  m_chunk.Reset();
 }
+
+namespace {
+
+// Pooled names are often the very same text, and most others differ in
+// their first byte.
+int CompareNames(const char* a, const char* b) {
+  if (a == b) return 0;
+  const auto x = static_cast<unsigned char>(*a);
+  const auto y = static_cast<unsigned char>(*b);
+  if (x != y) return x < y ? -1 : 1;
+  return mrv_detail::StrCompare(a, b);
+}
+
+}  // namespace
 
 // Null entries of the field array are no fields: they get no entry, so they
 // can neither be taken nor be unknown.
@@ -49,40 +66,43 @@ void mrv_CUtilSnkExtract::Assign(mrv_CUtilMsgHandler* handler, const mrv_CUtilSn
   m_info.Reset();
   Detach(-1);
   if (!chunk) return;
+  // Held for its fields; the count is bookkeeping, not a change.
+  m_chunk = const_cast<mrv_CUtilSnkChunk*>(chunk);
   m_info = chunk->Info;
-  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
+  const int fieldCnt = chunk->FieldArray.GetCnt();
+  if (fieldCnt > c_inlineCnt) m_spill.SetCnt(fieldCnt);
+  CEntry* entries = Entries();
+  for (int i = 0; i < fieldCnt; ++i) {
     mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
-    if (field) m_entries.InsertBack(CEntry{field->Name, field});
+    if (field) entries[m_entryCnt++] = CEntry{field->Name.GetChars(), field};
   }
-  m_cnt = m_entries.GetCnt();
+  m_cnt = m_entryCnt;
   mrv_UtilHeapSort(
-      m_cnt,
-      [&](int i, int j) {
-        return m_entries.GetAtRaw(i).Name.Compare(m_entries.GetAtRaw(j).Name) < 0;
-      },
-      [&](int i, int j) { std::swap(m_entries.GetAtRaw(i), m_entries.GetAtRaw(j)); });
+      m_cnt, [&](int i, int j) { return CompareNames(entries[i].Name, entries[j].Name) < 0; },
+      [&](int i, int j) { std::swap(entries[i], entries[j]); });
   // Every further field of a name is reported against the one that stays,
   // the first of its run in the sorted order.
   int kept = 0;
   for (int i = 1; i < m_cnt; ++i) {
-    CEntry& entry = m_entries.GetAtRaw(i);
-    const CEntry& first = m_entries.GetAtRaw(kept);
-    if (entry.Name.Compare(first.Name) != 0) {
+    CEntry& entry = entries[i];
+    const CEntry& first = entries[kept];
+    if (CompareNames(entry.Name, first.Name) != 0) {
       kept = i;
       continue;
     }
-    const mrv_CUtilPtr<mrv_CUtilSnkField> later = entry.Field;
-    entry.Field.Reset();
-    ErrorFieldMultiple(m_handler, entry.Name, later->Info, first.Field->Info);
+    const mrv_CUtilSnkField* later = entry.Field;
+    entry.Field = nullptr;
+    ErrorFieldMultiple(m_handler, later->Name, later->Info, first.Field->Info);
   }
 }
 
 int mrv_CUtilSnkExtract::LowerBound(const char* name) const {
   int lo = 0;
-  int hi = m_entries.GetCnt();
+  int hi = m_entryCnt;
+  const CEntry* entries = Entries();
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (m_entries.GetAtRaw(mid).Name.Compare(name) < 0) {
+    if (CompareNames(entries[mid].Name, name) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -97,14 +117,14 @@ void mrv_CUtilSnkExtract::ExtractField(mrv_CUtilStr& info, mrv_CUtilPtr<mrv_CUti
   field.Reset();
   if (name.IsEmpty()) return;
   const int at = LowerBound(name.GetChars());
-  if (at < m_entries.GetCnt() && m_entries.GetAtRaw(at).Name == name.GetChars()) {
-    CEntry& entry = m_entries.GetAtRaw(at);
+  if (at < m_entryCnt && CompareNames(Entries()[at].Name, name.GetChars()) == 0) {
+    CEntry& entry = Entries()[at];
     if (!entry.Field) {
       ErrorFieldAlready(m_handler, m_info, name.GetChars());
       return;
     }
     field = entry.Field;
-    entry.Field.Reset();
+    entry.Field = nullptr;
     info = field->Info;
     return;
   }
@@ -245,8 +265,8 @@ void mrv_CUtilSnkExtract::ExtractChunkArray(mrv_CUtilPtrArray<mrv_CUtilSnkChunk>
 }
 
 void mrv_CUtilSnkExtract::CheckForUnknown() {
-  for (int i = 0; i < m_entries.GetCnt(); ++i) {
-    const CEntry& entry = m_entries.GetAtRaw(i);
+  for (int i = 0; i < m_entryCnt; ++i) {
+    const CEntry& entry = Entries()[i];
     if (entry.Field) ErrorFieldUnknown(m_handler, entry.Field->Info, entry.Field->Name);
   }
   Detach(0);

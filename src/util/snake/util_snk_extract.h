@@ -80,19 +80,28 @@ class MRV_UTIL_API mrv_CUtilSnkExtract {
                                  const mrv_CUtilStr& name);
 
  private:
+  // The attached chunk is held, and with it its fields, which must not
+  // change while it is attached: the entries need no counts of their own.
   struct CEntry {
-    mrv_CUtilStr Name;
-    mrv_CUtilPtr<mrv_CUtilSnkField> Field;  // cleared once taken or dropped
+    const char* Name;
+    mrv_CUtilSnkField* Field;  // cleared once taken or dropped
   };
 
   void Detach(int cnt);
+  CEntry* Entries() { return m_spill.GetCnt() > 0 ? &m_spill.GetAtRaw(0) : m_inline; }
+  const CEntry* Entries() const { return m_spill.GetCnt() > 0 ? &m_spill.GetAtRaw(0) : m_inline; }
   // The first entry whose name is not below name.
   int LowerBound(const char* name) const;
 
   mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
   mrv_CUtilStr m_info;
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> m_chunk;
   int m_cnt = -1;  // -1 while no chunk is attached
-  mrv_CUtilArray<CEntry> m_entries;
+  // The entries of a chunk of a few fields stand in the extractor itself.
+  static constexpr int c_inlineCnt = 16;
+  int m_entryCnt = 0;
+  CEntry m_inline[c_inlineCnt];
+  mrv_CUtilArray<CEntry> m_spill;
 };
 
 // A string value checked against the allowed names one by one; when none
