@@ -4,14 +4,20 @@
 // takes and ignores the rest. Both fill the same structs and drop them
 // inside the timing; the tree is loaded once, outside it, since loading is
 // what bench_snk_text and bench_snk_binary measure.
+//
+// And one field five levels deep found by its access path, beside the same
+// walk written out as five lookups by name.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_snk_scene.h"
 #include "util/base/util_msghandler.h"
+#include "util/snake/util_snk/accesstree.h"
 #include "util/snake/util_snk_access.h"
+#include "util/snake/util_snk_append.h"
 #include "util/snake/util_snk_extract.h"
 
 namespace {
@@ -148,5 +154,52 @@ void BM_HandWalkObjectScene(benchmark::State& state) {
   ReadScene(state, [](const mrv_CUtilSnkChunk* chunk) { return WalkObject(chunk); });
 }
 BENCHMARK(BM_HandWalkObjectScene)->Unit(benchmark::kMillisecond);
+
+// --- a field five levels deep ---------------------------------------------------
+
+// Each level has twelve fields, the way down the last of them.
+mrv_CUtilPtr<mrv_CUtilSnkChunk> MakeDeepTree() {
+  const mrv_CUtilPtr<mrv_CUtilSnkChunk> root(new mrv_CUtilSnkChunk);
+  mrv_CUtilSnkChunk* chunk = root;
+  const char* names[] = {"scene", "layer", "group", "object", "material"};
+  for (const char* name : names) {
+    for (int i = 0; i < 11; ++i) {
+      const std::string filler = "f" + std::to_string(i);
+      mrv_CUtilSnkAppend::AppendInt(chunk, "", filler.c_str(), i);
+    }
+    const mrv_CUtilPtr<mrv_CUtilSnkChunk> sub(new mrv_CUtilSnkChunk);
+    mrv_CUtilSnkAppend::AppendChunk(chunk, "", name, sub);
+    chunk = sub;
+  }
+  mrv_CUtilSnkAppend::AppendFloat(chunk, "", "roughness", 0.5f);
+  return root;
+}
+
+void BM_SnkAccessPathDeep(benchmark::State& state) {
+  const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = MakeDeepTree();
+  const mrv_CUtilStr path = "scene.layer.group.object.material.roughness";
+  for (auto _ : state) {
+    const mrv_CUtilPtr<mrv_CUtilSnkField> field =
+        mrv_CUtilSnkAccessTree::AccessFieldVal(nullptr, "bench", root, path, true, false);
+    benchmark::DoNotOptimize(field.Get());
+  }
+}
+BENCHMARK(BM_SnkAccessPathDeep);
+
+void BM_GetFieldChainDeep(benchmark::State& state) {
+  const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = MakeDeepTree();
+  const char* names[] = {"scene", "layer", "group", "object", "material"};
+  for (auto _ : state) {
+    mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = root;
+    for (const char* name : names) {
+      chunk = mrv_CUtilSnkAccess::GetChunk(
+          nullptr, mrv_CUtilSnkAccess::GetField(nullptr, chunk, name, true));
+    }
+    const mrv_CUtilPtr<mrv_CUtilSnkField> field =
+        mrv_CUtilSnkAccess::GetField(nullptr, chunk, "roughness", true);
+    benchmark::DoNotOptimize(field.Get());
+  }
+}
+BENCHMARK(BM_GetFieldChainDeep);
 
 }  // namespace

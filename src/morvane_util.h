@@ -50,6 +50,7 @@
 #include "util/geo/util_translscale.h"
 #include "util/geo/util_vec.h"
 #include "util/snake/util_snk.h"
+#include "util/snake/util_snk/accesstree.h"
 #include "util/snake/util_snk/accessutil.h"
 #include "util/snake/util_snk_access.h"
 #include "util/snake/util_snk_append.h"

@@ -397,6 +397,197 @@ TEST_F(SnkTool, StandardInputAndOutputServePipes) {
   EXPECT_EQ(badCat.out, "");
 }
 
+TEST_F(SnkTool, GetPrintsTheFieldOrTheChunkAtAPath) {
+  ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
+  struct Case {
+    const char* path;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"scene", "scene \"Harbour at dusk\"\n"},
+      {"camera.fov", "fov 60.0\n"},
+      {"node.2.4.instances", "instances 6\n"},
+      {"8.3.tags", "tags \"static\" \"reflective\" \"no_collision\"\n"},
+      // A field holding a chunk is the field, braces and all; a path that
+      // ends with a chunk selector is the chunk, which prints its fields.
+      {"4.shadow",
+       "shadow\n{\n    map_size 2048\n    cascades 4\n    split 0.05 0.15 0.4 1.0\n}\n"},
+      {"4.shadow[0]", "map_size 2048\ncascades 4\nsplit 0.05 0.15 0.4 1.0\n"},
+      {"node[0].transform", "transform 0.0 0.0 0.0 0.0 0.0 0.0 1.0 1.0 1.0\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& file : {c_example, Path("scene.snkb")}) {
+      SCOPED_TRACE(std::string(c.path) + " in " + file);
+      const RunResult r = RunSnk({"get", file, c.path});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  // The empty path is the whole document, without header or "$".
+  const RunResult all = RunSnk({"get", c_example, ""});
+  EXPECT_EQ(all.out.rfind("scene \"Harbour at dusk\"\nversion 2 1 0\n", 0), 0u) << all.out;
+  EXPECT_EQ(all.out.substr(all.out.size() - 2), "}\n");
+  EXPECT_EQ(RunSnk({"get", c_example, "author"}).out,
+            "author \"M. Kovac \xc3\xa9"
+            "dition \\\"night\\\"\"\n");
+  EXPECT_EQ(RunSnk({"get", c_example, "author", "-format", "ascii"}).out,
+            "author \"M. Kovac \\xe9"
+            "dition \\\"night\\\"\"\n");
+  const RunResult utf16 = RunSnk({"get", c_example, "author", "-format", "utf16le"});
+  EXPECT_EQ(utf16.status, 2);
+  EXPECT_EQ(utf16.err,
+            "snk: Command \"get\" prints \"ascii\" or \"utf8\" text, not \"utf16le\".\n");
+}
+
+TEST_F(SnkTool, BadPathsAreReportedWithTheirPositions) {
+  ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
+  const std::string bin = Path("scene.snkb");
+  WriteFile(Path("a.snk"), "a 1\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      // Not found: the position of the chunk searched, then the same the
+      // other way round.
+      {{"get", c_example, "camera.lens"},
+       1,
+       c_example + "|11,1: Chunk requested by \"snk\" has no field \"lens\".\nsnk: Sic: Chunk \"" +
+           c_example + "|11,1\" has no field \"lens\".\n"},
+      {{"get", c_example, "camera[1]"},
+       1,
+       c_example + "|10,1: Field requested by \"snk\" has no chunk at index \"1\".\nsnk: Sic: " +
+           "Field \"" + c_example + "|10,1\" has no chunk at index \"1\".\n"},
+      {{"get", bin, "3.12"},
+       1,
+       bin + "|@3: Sic: Chunk requested by \"snk\" has no field at index 12.\nsnk: Chunk \"" + bin +
+           "|@3\" has no field at index 12.\n"},
+      // A name that two fields have says nothing for sure.
+      {{"get", c_example, "light.name"},
+       1,
+       c_example +
+           ": Chunk requested by \"snk\" contains field \"light\" twice.\nsnk: Sic: Chunk \"" +
+           c_example + "\" contains field \"light\" twice.\n"},
+      // set makes what is missing, so only a twin stops it.
+      {{"set", Path("a.snk"), "a.b.c", "1"}, 0, ""},
+      {{"set", c_example, "light.name", "x"},
+       1,
+       c_example +
+           ": Chunk requested by \"snk\" contains field \"light\" twice.\nsnk: Sic: Chunk \"" +
+           c_example + "\" contains field \"light\" twice.\n"},
+      // Malformed: the syntax error at its position in the path.
+      {{"get", c_example, "camera..fov"},
+       2,
+       "snk: Syntax error in access path \"camera..fov\": Especting field name or field index at "
+       "position 7.\n"},
+      {{"get", c_example, "node[x]"},
+       2,
+       "snk: Syntax error in access path \"node[x]\": Especting chunk index at position 5.\n"},
+      {{"get", c_example, "node[1"},
+       2,
+       "snk: Syntax error in access path \"node[1\": Especting ']' at position 6.\n"},
+      {{"get", c_example, "node[0]x"},
+       2,
+       "snk: Syntax error in access path \"node[0]x\": Especting '.' at position 7.\n"},
+      // set takes a field path only.
+      {{"set", Path("a.snk"), "a[0]", "1"},
+       2,
+       "snk: Syntax error in access path \"a[0]\": Especting '.' at position 4.\n"},
+      {{"set", Path("a.snk"), "", "1"},
+       2,
+       "snk: Syntax error in access path \"\": Especting field name or field index at position "
+       "0.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    const std::string before = ReadFile(c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.push_back("-quiet");
+    const RunResult r = RunSnk(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(ReadFile(c.args[1]), before);
+    }
+  }
+  const RunResult form =
+      RunSnk({"get", c_example, "camera.lens", "-posformat", "[path]:[line]:[col]"});
+  EXPECT_TRUE(Contains(form.err, c_example + ":11:1: Chunk requested by")) << form.err;
+}
+
+TEST_F(SnkTool, SetReplacesTheValuesAndKeepsTheFormat) {
+  const std::string text = Path("t.snk");
+  WriteFile(text, "a 1 \"old\"\nb { c 2.5 }\n");
+  const RunResult set = RunSnk({"set", text, "a", "5", "-7", "0x10", "-.5", "1e3"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "snk: Wrote \"" + text + "\" in format \"ascii\".\n");
+  EXPECT_EQ(RunSnk({"get", text, "a"}).out, "a 5 -7 16 -0.5 1000.0\n");
+  ASSERT_EQ(RunSnk({"set", text, "b.c", "\"x y\"", "word", "\"\\u00e9\" & \"!\"", "-quiet"}).status,
+            0);
+  EXPECT_EQ(RunSnk({"get", text, "b"}).out, "b\n{\n    c \"x y\" \"word\" \"\xc3\xa9!\"\n}\n");
+  // What is missing is made; the file stays text without a byte order mark.
+  ASSERT_EQ(RunSnk({"set", text, "new.deep", "3", "-quiet"}).status, 0);
+  EXPECT_EQ(RunSnk({"get", text, "new"}).out, "new\n{\n    deep 3\n}\n");
+  EXPECT_EQ(ReadFile(text).rfind("// Machine-made", 0), 0u);
+  // No value leaves the field empty.
+  ASSERT_EQ(RunSnk({"set", text, "a", "-quiet"}).status, 0);
+  EXPECT_EQ(RunSnk({"get", text, "a"}).out, "a\n");
+
+  // Binary stays binary, other text formats stay theirs; -format changes it.
+  const std::string bin = Path("t.snkb");
+  ASSERT_EQ(RunSnk({"convert", text, bin, "-quiet"}).status, 0);
+  const std::string utf16 = Path("t16.snk");
+  ASSERT_EQ(RunSnk({"convert", text, utf16, "-format", "utf16le", "-quiet"}).status, 0);
+  for (const std::string& file : {bin, utf16}) {
+    SCOPED_TRACE(file);
+    const std::string head = ReadFile(file).substr(0, 4);
+    const RunResult r = RunSnk({"set", file, "b.c", "9"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(file).substr(0, 4), head);
+    EXPECT_EQ(RunSnk({"get", file, "b[0]"}).out, "c 9\n");
+  }
+  const RunResult toText = RunSnk({"set", bin, "b.c", "10", "-format", "utf8"});
+  EXPECT_EQ(toText.out, "snk: Wrote \"" + bin + "\" in format \"utf8\".\n");
+  EXPECT_EQ(ReadFile(bin).substr(0, 5), "\xef\xbb\xbf//");
+  EXPECT_EQ(RunSnk({"get", bin, "b.c"}).out, "c 10\n");
+
+  // Standard input goes to standard output, in its own format.
+  const RunResult pipe = RunSnk({"set", "-", "x", "\"y\""}, "a 1\n");
+  EXPECT_EQ(pipe.status, 0) << pipe.err;
+  EXPECT_TRUE(Contains(pipe.out, "\r\na 1\r\nx \"y\"\r\n$")) << pipe.out;
+}
+
+TEST_F(SnkTool, SetRefusesValuesThatAreNotOneSnakeValue) {
+  WriteFile(Path("a.snk"), "a 1\n");
+  struct Case {
+    const char* value;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"1 2", "value 1|1,3: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"{", "value 1|1,1: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"", "value 1|1,1: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"\"a\" &",
+       "value 1|1,6: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"x$y", "value 1|1,2: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"1x", "value 1|1,1: Syntax error in number literal \"1x\".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const RunResult r = RunSnk({"set", Path("a.snk"), "a", c.value});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadFile(Path("a.snk")), "a 1\n");
+  }
+  // Each value is told apart by its number.
+  const RunResult second = RunSnk({"set", Path("a.snk"), "a", "2", "{"});
+  EXPECT_EQ(second.err,
+            "value 2|1,1: Not one snake value: an integer, a float, a string or a bare word.\n");
+}
+
 TEST_F(SnkTool, StatCountsTheTreeAndMeasuresBothForms) {
   ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
   ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.txt"), "-format", "ascii", "-quiet"}).status,

@@ -1,5 +1,8 @@
 #include "snk_commands.h"
 
+#include <cstring>
+#include <vector>
+
 #include "snk_input.h"
 #include "snk_stat.h"
 #include "sys/sys_console.h"
@@ -7,8 +10,13 @@
 #include "util/base/util_msgutil.h"
 #include "util/base/util_strbuf.h"
 #include "util/base/util_strutil.h"
+#include "util/snake/util_snk/accesstree.h"
+#include "util/snake/util_snk_text.h"
+#include "util/snake/util_snk_textlex.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_destfile.h"
+#include "util/stream/util_givenstream.h"
+#include "util/stream/util_memstream.h"
 #include "util/stream/util_textstreampos.h"
 #include "util/stream/util_unicodestream.h"
 
@@ -29,7 +37,19 @@ constexpr char c_codeTrailingContent[] = "tools/snk/snk_commands.trailing_conten
 constexpr char c_templTrailingContent[] =
     "Content after the end of the document at byte [1] ([2] byte(s)) is ignored.";
 
+// Info 0 the position of the value: "value", its number among the values
+// and its position within it.
+constexpr char c_codeBadValue[] = "tools/snk/snk_commands.bad_value";
+constexpr char c_templBadValue[] =
+    "Not one snake value: an integer, a float, a string or a bare word.";
+// Info 0 "snk", info 1 the format's name.
+constexpr char c_codeGetFormat[] = "tools/snk/snk_commands.get_format";
+constexpr char c_templGetFormat[] =
+    "Command \"get\" prints \"ascii\" or \"utf8\" text, not \"[1]\".";
+
 constexpr int c_destCacheSize = 1 << 16;
+
+using Tree = mrv_CUtilSnkAccessTree;
 
 // The text of a note as the console shows it: a text position in front
 // takes the -posformat form, as in the evaluator's lines. Anything else
@@ -57,8 +77,8 @@ void Note(const SnkContext& ctx, const mrv_CUtilMsg& msg) {
 // Loads a file and stops the command when that drew errors: nothing is
 // made of a file that did not load cleanly.
 mrv_CUtilPtr<mrv_CUtilSnkChunk> LoadOrAbort(const SnkContext& ctx, const mrv_CUtilStr& path,
-                                            int& format) {
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = SnkLoad(ctx.Handler, path, format);
+                                            int& format, bool positions = false) {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = SnkLoad(ctx.Handler, path, format, nullptr, positions);
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
   // A file that could not be opened always reports; stop in any case.
   if (!root) mrv_CUtilMsgAbort::FatalErrorMsgAbort();
@@ -67,20 +87,25 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> LoadOrAbort(const SnkContext& ctx, const mrv_CUt
 
 // Writes through a destination file: the destination is replaced only
 // when everything went well, never half-written.
-void WriteDest(const SnkContext& ctx, mrv_CUtilSnkChunk* root, const mrv_CUtilStr& path) {
+void WriteDest(const SnkContext& ctx, mrv_CUtilSnkChunk* root, const mrv_CUtilStr& path,
+               int format) {
   const mrv_CUtilPtr<mrv_CUtilDestFile> dest(
       new mrv_CUtilDestFile(ctx.Handler, c_snkInfo, path, path, ctx.Opt->Compare, c_destCacheSize));
-  mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, dest, false, ctx.Format, root);
+  mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, dest, false, format, root);
   // An abort here drops the temporary file with the destination file.
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
   dest->Close();
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
   if (dest->WasWritten()) {
     Note(ctx, mrv_CUtilMsg(c_codeWritten, c_templWritten,
-                           {c_snkInfo, path, mrv_CUtilSnkWork::GetSnkFormatStr(ctx.Format)}));
+                           {c_snkInfo, path, mrv_CUtilSnkWork::GetSnkFormatStr(format)}));
   } else {
     Note(ctx, mrv_CUtilMsg(c_codeUnchanged, c_templUnchanged, {c_snkInfo, path}));
   }
+}
+
+void ReportError(const SnkContext& ctx, const mrv_CUtilMsg& msg) {
+  mrv_CUtilMsgHandler::ReportWith(ctx.Handler, c_mrvMsgModeError, msg);
 }
 
 void PrintLine(const mrv_CUtilStr& key, const mrv_CUtilStr& value) {
@@ -146,6 +171,106 @@ void WarnTrailingContent(const SnkContext& ctx, mrv_CUtilStream* stream, int for
                           mrv_CUtilStrUtil::StrOfInt64s(size - end)}));
 }
 
+// What a path names, told by its syntax: a path that ends with a chunk
+// selector names a chunk, the empty path the root chunk, any other path a
+// field. With fieldOnly every path must name a field. A syntax error is
+// reported with its position in the path, as the walks would report it;
+// the result is then false.
+bool ParsePathKind(const SnkContext& ctx, const mrv_CUtilStr& path, bool fieldOnly, bool& isChunk) {
+  isChunk = path.IsEmpty() && !fieldOnly;
+  if (isChunk) return true;
+  for (int pos = 0;;) {
+    mrv_CUtilSnkAccessTreeFieldDesc desc;
+    if (!Tree::ParseSubField(desc, ctx.Handler, c_snkInfo, path, pos)) return false;
+    if (pos >= path.GetLen()) return true;
+    int chunkIdx = 0;
+    if (!Tree::ParseSubChunk(chunkIdx, ctx.Handler, c_snkInfo, path, pos)) return false;
+    isChunk = pos >= path.GetLen() && !fieldOnly;
+    if (isChunk) return true;
+    if (!Tree::ParseDot(ctx.Handler, c_snkInfo, path, pos)) return false;
+  }
+}
+
+// Takes the value at the lexer's token into field, and moves past it; false
+// for a token that is no value.
+bool TakeValue(mrv_CUtilSnkTextLex* lex, mrv_CUtilSnkField* field) {
+  using Lex = mrv_CUtilSnkTextLex;
+  const int type = lex->GetType();
+  if (type == Lex::c_tokInt) {
+    field->IntArray.InsertBack(lex->GetInt());
+  } else if (type == Lex::c_tokFloat) {
+    field->FloatArray.InsertBack(lex->GetFloat());
+  } else if (type == Lex::c_tokName) {
+    field->StrArray.InsertBack(lex->GetStr());
+  } else if (type == Lex::c_tokStr) {
+    mrv_CUtilStrBuf str(lex->GetText());
+    for (lex->Read(); lex->GetType() == Lex::c_tokConcat;) {
+      lex->Read();
+      if (lex->GetType() != Lex::c_tokStr) return false;
+      str.Append(lex->GetText());
+      lex->Read();
+    }
+    field->StrArray.InsertBack(mrv_CUtilStr(str));
+    return true;
+  } else {
+    return false;
+  }
+  lex->Read();
+  return true;
+}
+
+// One VALUE of set, read by the snake text lexer, so that numbers, strings
+// and their escapes mean what they mean in a file: an integer, a float, a
+// string (pieces joined by "&" included) or a bare word, which stands for
+// the string it spells. Added to the values of field; false after a
+// report, which points into the value.
+bool ParseValue(const SnkContext& ctx, int number, const mrv_CUtilStr& text,
+                mrv_CUtilSnkField* field) {
+  // Arguments are UTF-8; the byte order mark tells the lexer so.
+  mrv_CUtilStrBuf bytes("\xef\xbb\xbf");
+  bytes.Append(text);
+  std::vector<unsigned char> data(bytes.GetChars(), bytes.GetChars() + bytes.GetLen());
+  const mrv_CUtilPtr<mrv_CUtilStream> stream(new mrv_CUtilGivenStream(
+      ctx.Handler, c_snkInfo, mrv_CUtilStr("value ") + mrv_CUtilStrUtil::StrOfInt(number),
+      bytes.GetLen(), data.data()));
+  const int errorsBefore = ctx.StdIo->GetErrorCnt();
+  mrv_CUtilTextStreamPos pos;
+  bool one = false;
+  {
+    // The lexer gives back what it read ahead when it goes.
+    const mrv_CUtilPtr<mrv_CUtilSnkTextLex> lex(
+        new mrv_CUtilSnkTextLex(ctx.Handler, c_snkInfo, stream));
+    lex->Read();
+    one = TakeValue(lex, field) && lex->GetType() == mrv_CUtilSnkTextLex::c_tokEnd;
+    pos = lex->GetPos();
+  }
+  // A "$" ends a text: what follows it would be lost without a word.
+  one = one && stream->IsEnd();
+  if (!one) ReportError(ctx, mrv_CUtilMsg(c_codeBadValue, c_templBadValue, {pos.FormatStd()}));
+  return ctx.StdIo->GetErrorCnt() == errorsBefore;
+}
+
+// The fields of chunk as the text writer writes them, without the header
+// and the closing "$" of a document: the writer always writes those, so a
+// header of our own marks where the fields start.
+mrv_CUtilStr FieldLinesOf(const SnkContext& ctx, mrv_CUtilSnkChunk* chunk) {
+  static constexpr char c_mark[] = "//";
+  mrv_CUtilSnkTextWriteParam param;
+  param.NewLine = "\n";
+  param.Header = c_mark;
+  const mrv_CUtilPtr<mrv_CUtilMemStream> out(
+      new mrv_CUtilMemStream(ctx.Handler, c_snkInfo, "<stdout>"));
+  mrv_CUtilSnkTextWrite::WriteData(ctx.Handler, c_snkInfo, param, out, false, ctx.Format, chunk);
+  // The mark, then "\n" and a field for every field, then "\n$": what
+  // stands between the first line break and the "$" is each field with a
+  // line break after it.
+  const int markLen = static_cast<int>(std::strlen(c_mark));
+  const int linesLen = out->GetDataSize() - markLen - 2;
+  mrv_CUtilStrBuf lines;
+  if (linesLen > 0)
+    lines.Append(reinterpret_cast<const char*>(out->GetData()) + markLen + 1, linesLen);
+  return mrv_CUtilStr(lines);
+}
 }  // namespace
 
 int SnkCheck(const SnkContext& ctx) {
@@ -176,7 +301,7 @@ int SnkConvert(const SnkContext& ctx) {
   try {
     int format = 0;
     const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, ctx.Args.GetAt(0), format);
-    WriteDest(ctx, root, out);
+    WriteDest(ctx, root, out, ctx.Format);
   } catch (const mrv_CUtilMsgAbort&) {
     Note(ctx, mrv_CUtilMsg(c_codeNotWritten, c_templNotWritten, {c_snkInfo, out}));
     throw;
@@ -216,5 +341,73 @@ int SnkStat(const SnkContext& ctx) {
   PrintLine(mrv_CUtilStr("Text size (") + mrv_CUtilSnkWork::GetSnkFormatStr(textFormat) + ")",
             mrv_CUtilStrUtil::StrOfInt64s(textSize));
   mrv_SysStdOutFlush();
+  return c_snkExitOk;
+}
+
+int SnkGet(const SnkContext& ctx) {
+  if (ctx.Format != c_mrvUnicodeFormatAscii && ctx.Format != c_mrvUnicodeFormatUtf8) {
+    ReportError(ctx, mrv_CUtilMsg(c_codeGetFormat, c_templGetFormat,
+                                  {c_snkInfo, mrv_CUtilSnkWork::GetSnkFormatStr(ctx.Format)}));
+    return c_snkExitUsage;
+  }
+  const mrv_CUtilStr path = ctx.Args.GetAt(1);
+  bool isChunk = false;
+  if (!ParsePathKind(ctx, path, false, isChunk)) return c_snkExitUsage;
+  int format = 0;
+  const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, ctx.Args.GetAt(0), format, true);
+  const int errorsBefore = ctx.StdIo->GetErrorCnt();
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> shown;
+  if (isChunk) {
+    shown = Tree::AccessChunkVal(ctx.Handler, c_snkInfo, root, path, true, false);
+  } else if (const mrv_CUtilPtr<mrv_CUtilSnkField> field =
+                 Tree::AccessFieldVal(ctx.Handler, c_snkInfo, root, path, true, false)) {
+    shown = new mrv_CUtilSnkChunk;
+    shown->FieldArray.InsertBack(field);
+  }
+  // A field found twice is reported too: the path does not say which.
+  if (!shown || ctx.StdIo->GetErrorCnt() != errorsBefore) return c_snkExitErrors;
+  const mrv_CUtilStr lines = FieldLinesOf(ctx, shown);
+  mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+  mrv_SysStdOutWrite(lines.GetChars());
+  mrv_SysStdOutFlush();
+  return c_snkExitOk;
+}
+
+int SnkSet(const SnkContext& ctx) {
+  const mrv_CUtilStr file = ctx.Args.GetAt(0);
+  const mrv_CUtilStr path = ctx.Args.GetAt(1);
+  bool isChunk = false;
+  if (!ParsePathKind(ctx, path, true, isChunk)) return c_snkExitUsage;
+  const mrv_CUtilPtr<mrv_CUtilSnkField> values(new mrv_CUtilSnkField);
+  bool valuesOk = true;
+  for (int i = 2; i < ctx.Args.GetCnt(); ++i) {
+    valuesOk = ParseValue(ctx, i - 1, ctx.Args.GetAt(i), values) && valuesOk;
+  }
+  if (!valuesOk) return c_snkExitUsage;
+
+  int format = 0;
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, file, format, true);
+  const int errorsBefore = ctx.StdIo->GetErrorCnt();
+  // What is missing on the way is made, so nothing goes unfound; a field
+  // twice is an error all the same.
+  const mrv_CUtilPtr<mrv_CUtilSnkField> field =
+      Tree::AccessFieldRef(ctx.Handler, c_snkInfo, root, path, false, true);
+  if (!field || ctx.StdIo->GetErrorCnt() != errorsBefore) return c_snkExitErrors;
+  field->IntArray = values->IntArray;
+  field->FloatArray = values->FloatArray;
+  field->StrArray = values->StrArray;
+  field->ChunkArray.Reset();
+
+  // The file's own format unless asked otherwise; an empty file had none.
+  int outFormat = ctx.Opt->FormatName.IsEmpty() ? format : ctx.Format;
+  if (!mrv_CUtilSnkWork::IsSnkFormatValid(outFormat)) outFormat = c_mrvUnicodeFormatUtf8;
+  if (file == c_snkStdPath) {
+    const mrv_CUtilPtr<mrv_CUtilStream> out = SnkOpenStdOut(ctx.Handler);
+    mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, out, false, outFormat, root);
+    out->Close();
+    mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+  } else {
+    WriteDest(ctx, root, file, outFormat);
+  }
   return c_snkExitOk;
 }

@@ -24,3 +24,8 @@ int SnkCheck(const SnkContext& ctx);
 int SnkConvert(const SnkContext& ctx);
 int SnkCat(const SnkContext& ctx);
 int SnkStat(const SnkContext& ctx);
+// By access path: get prints a field or a chunk, set replaces a field's
+// values and writes the file back. A malformed path or value gives the
+// usage status, a path that finds nothing the error status.
+int SnkGet(const SnkContext& ctx);
+int SnkSet(const SnkContext& ctx);

@@ -51,12 +51,13 @@ mrv_CUtilPtr<mrv_CUtilStream> OpenInput(mrv_CUtilMsgHandler* handler, const mrv_
 }  // namespace
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> SnkLoad(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path,
-                                        int& format, mrv_CUtilPtr<mrv_CUtilStream>* rest) {
+                                        int& format, mrv_CUtilPtr<mrv_CUtilStream>* rest,
+                                        bool positions) {
   format = 0;
   mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
   const mrv_CUtilPtr<mrv_CUtilStream> stream = OpenInput(handler, path);
   if (!stream) return root;
-  mrv_CUtilSnkWork::ReadStream(handler, c_snkInfo, stream, true, format, root);
+  mrv_CUtilSnkWork::ReadStream(handler, c_snkInfo, stream, !positions, format, root);
   if (rest) {
     *rest = stream;
   } else {

@@ -30,17 +30,29 @@ constexpr char c_usage[] =
     "  convert IN OUT    write IN to OUT, which changes only when all went well\n"
     "  cat FILE          print FILE as snake text on standard output\n"
     "  stat FILE         format, counts, depth and sizes of FILE\n"
-    "A FILE of \"-\" is standard input.\n"
+    "  get FILE PATH     print the field at PATH, or the fields of the chunk at a\n"
+    "                    PATH ending in \"[n]\" (the whole file for \"\"), as text\n"
+    "  set FILE PATH VALUE...\n"
+    "                    replace the values of the field at PATH, making what is\n"
+    "                    missing, and write FILE back in its format; each VALUE\n"
+    "                    is an integer, a float, a \"string\" or a bare word\n"
+    "PATH: field names or indexes from 0, joined by \".\", each followed by the\n"
+    "      index of its chunk \"[n]\" where that is not 0: \"camera.fov\",\n"
+    "      \"node.3.tags\", \"shadow[1].map_size\"\n"
+    "A FILE of \"-\" is standard input (set writes the result to standard output).\n"
     "Options:\n"
     "  -format NAME      binary, ascii, utf8, utf16be or utf16le\n"
-    "                    (convert: binary by default; cat: utf8)\n"
-    "  -compare          convert: leave an unchanged OUT untouched\n"
+    "                    (convert: binary by default; cat, get: utf8;\n"
+    "                    set: the file's own format)\n"
+    "  -compare          convert, set: leave an output that would not change\n"
+    "                    untouched\n"
     "  -log FILE         append every message to a log file (\"$\": time stamp)\n"
     "  -posformat TEMPL  positions as TEMPL, e.g. \"[path]:[line]:[col]\"\n"
     "  -quiet            no notes on the console\n"
-    "  -noinfo           accepted as before; loaded trees never keep positions\n"
+    "  -noinfo           accepted as before; it changes nothing\n"
     "  -help, -version\n"
-    "Exit status: 0 all well, 1 errors in a file, 2 wrong usage.\n";
+    "Exit status: 0 all well, 1 errors in a file or a PATH that finds nothing,\n"
+    "2 wrong usage, a malformed PATH or VALUE.\n";
 
 // The commands: name, positional arguments (a maximum below 0: no limit),
 // the format written by default, whether notes may go to the console
@@ -60,6 +72,9 @@ constexpr SnkCommand c_commands[] = {
     {"convert", 2, 2, "an input and an output file", c_mrvSnkFormatBinary, true, SnkConvert},
     {"cat", 1, 1, "one file", c_mrvUnicodeFormatUtf8, false, SnkCat},
     {"stat", 1, 1, "one file", c_mrvSnkFormatBinary, false, SnkStat},
+    {"get", 2, 2, "a file and an access path", c_mrvUnicodeFormatUtf8, false, SnkGet},
+    // Its format default is the file's own, taken when there is no -format.
+    {"set", 2, -1, "a file, an access path and values", c_mrvSnkFormatBinary, true, SnkSet},
 };
 
 const SnkCommand* FindCommand(const mrv_CUtilStr& name) {
@@ -77,7 +92,8 @@ void ExtractOptions(mrv_CUtilCmdLine& cmdLine, SnkOptions& opt) {
   opt.Help = cmdLine.ExtractOptTag("-help");
   opt.Version = cmdLine.ExtractOptTag("-version");
   opt.Quiet = cmdLine.ExtractOptTag("-quiet");
-  // Scripts may still pass it; positions in trees are never kept now.
+  // Scripts may still pass it; each command knows whether its trees need
+  // positions.
   cmdLine.ExtractOptTag("-noinfo");
   opt.Compare = cmdLine.ExtractOptTag("-compare");
   cmdLine.ExtractOptStr(opt.LogFile, "-log");
@@ -152,8 +168,9 @@ int Run(mrv_CUtilMsgHandler* handler, mrv_CUtilStdIo* stdIo, int argc, char** ar
     return c_snkExitOk;
   }
   stdIo->SetParam(StdIoParamOf(opt));
-  // A lone "-" is standard input, not an option.
-  cmdLine.ErrorUnknownOpt("-?*");
+  // A lone "-" is standard input, and a negative number a value of set,
+  // not an option.
+  cmdLine.ErrorUnknownOpt("-?*&!-[0-9.]*");
   if (stdIo->GetErrorCnt() > 0) return c_snkExitUsage;
   const SnkCommand* command = CheckCommand(handler, opt);
   SnkContext ctx;
