@@ -46,6 +46,7 @@
 #include "util/os/util_time.h"
 #include "util/pattern/util_wildcard.h"
 #include "util/geo/util_geo.h"
+#include "util/geo/util_random.h"
 #include "util/geo/util_simplevec.h"
 #include "util/geo/util_translscale.h"
 #include "util/geo/util_vec.h"
