@@ -83,5 +83,6 @@
 #include "util/stream/util_textstreampos.h"
 #include "util/stream/util_unicodestream.h"
 #include "util/thread/util_thread.h"
+#include "util/thread/util_threadmgr.h"
 #include "util/thread/util_threadmsg.h"
 #include "util/versioncheck/util_versioncheck.h"

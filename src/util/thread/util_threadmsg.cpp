@@ -1,6 +1,7 @@
 #include "util/thread/util_threadmsg.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -49,7 +50,10 @@ void mrv_CUtilThreadMsgMgr::MsgMgrReportEntry(const mrv_CUtilThreadMsgEntry& ent
     m_front = 0;
     m_back = cnt;
   }
-  m_ring.GetAtRaw(m_back) = copy;
+  // Swapped in, not copied: a copy would leave the local sharing the
+  // queued strings, released after the lock by this thread while the
+  // delivering one takes them.
+  std::swap(m_ring.GetAtRaw(m_back), copy);
   m_back = (m_back + 1) % m_ring.GetCnt();
 }
 
