@@ -45,6 +45,8 @@
 #include "util/os/util_stdio.h"
 #include "util/os/util_time.h"
 #include "util/pattern/util_wildcard.h"
+#include "util/gfx/util_bitmap.h"
+#include "util/gfx/util_tga.h"
 #include "util/geo/util_geo.h"
 #include "util/geo/util_random.h"
 #include "util/geo/util_simplevec.h"
