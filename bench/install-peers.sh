@@ -3,7 +3,7 @@
 # against, and "time" (/usr/bin/time) for bench/snk_convert_figures.sh. Only
 # the benchmarks use them; the libraries and tests never do.
 set -euo pipefail
-pkgs=(nlohmann-json3-dev rapidjson-dev libmsgpack-dev time)
+pkgs=(nlohmann-json3-dev rapidjson-dev libmsgpack-dev libmimalloc-dev time)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
