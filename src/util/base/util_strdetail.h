@@ -31,4 +31,14 @@ inline int StrLenOf(const char* text) {
   return text ? static_cast<int>(__builtin_strlen(text)) : 0;
 }
 
+// The units before the first 0 (none for a null array).
+template <class Unit>
+int UnitCntToNull(const Unit* data) {
+  int cnt = 0;
+  if (data) {
+    while (data[cnt] != 0) ++cnt;
+  }
+  return cnt;
+}
+
 }  // namespace mrv_detail

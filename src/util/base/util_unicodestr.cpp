@@ -58,15 +58,6 @@ mrv_CUtilStr StrOfUnits(int cnt, const Unit* data, Conv conv) {
   return str;
 }
 
-template <class Unit>
-int CountToNull(const Unit* data) {
-  int cnt = 0;
-  if (data) {
-    while (data[cnt] != 0) ++cnt;
-  }
-  return cnt;
-}
-
 }  // namespace
 
 int mrv_CUtilUnicodeStr::Parse(mrv_CUtilSeqGet<int>& units) {
@@ -170,9 +161,9 @@ mrv_CUtilStr mrv_CUtilUnicodeStr::StrOfUtf16Cnt(int cnt, const unsigned short* d
 }
 
 mrv_CUtilStr mrv_CUtilUnicodeStr::StrOfUtf8Null(const unsigned char* data) {
-  return StrOfUtf8Cnt(CountToNull(data), data);
+  return StrOfUtf8Cnt(mrv_detail::UnitCntToNull(data), data);
 }
 
 mrv_CUtilStr mrv_CUtilUnicodeStr::StrOfUtf16Null(const unsigned short* data) {
-  return StrOfUtf16Cnt(CountToNull(data), data);
+  return StrOfUtf16Cnt(mrv_detail::UnitCntToNull(data), data);
 }

@@ -3,22 +3,9 @@
 #include <cstdint>
 #include <new>
 
+#include "util/cont/util_setorder.h"
+
 namespace {
-
-// The set's order. Plain < for int; for float, NaN sorts below every number
-// and equals nothing; Compare for strings.
-template <class T>
-struct SetOrder {
-  static bool Less(const T& a, const T& b) { return a < b; }
-  static bool Equal(const T& a, const T& b) { return a == b; }
-};
-
-template <>
-struct SetOrder<float> {
-  static bool IsNan(float x) { return x != x; }
-  static bool Less(float a, float b) { return IsNan(a) ? !IsNan(b) : a < b; }
-  static bool Equal(float a, float b) { return a == b; }
-};
 
 // Compare's order (unsigned bytes up to the terminator), inline: the lookups
 // of a string set spend their time here.
@@ -30,13 +17,19 @@ inline int StrCompareInline(const mrv_CUtilStr& a, const mrv_CUtilStr& b) {
   return static_cast<int>(*x) - static_cast<int>(*y);
 }
 
+}  // namespace
+
 template <>
-struct SetOrder<mrv_CUtilStr> {
+struct mrv_detail::SetOrder<mrv_CUtilStr> {
   static bool Less(const mrv_CUtilStr& a, const mrv_CUtilStr& b) {
     return StrCompareInline(a, b) < 0;
   }
   static bool Equal(const mrv_CUtilStr& a, const mrv_CUtilStr& b) { return a == b; }
 };
+
+using mrv_detail::SetOrder;
+
+namespace {
 
 // Fetching both children while the node is compared overlaps the next
 // step's cache miss with this one's work, whichever way the step goes.

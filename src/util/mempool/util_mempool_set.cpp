@@ -2,38 +2,22 @@
 
 #include <new>
 
+#include "util/base/util_strdetail.h"
+#include "util/cont/util_setorder.h"
 #include "util/mempool/util_mempool_array.h"
 
-namespace {
-
-// The order of mrv_CUtilSet: plain < for int; for float, NaN below every
-// number and equal to nothing; texts byte by byte, unsigned.
-template <class T>
-struct SetOrder {
-  static bool Less(const T& a, const T& b) { return a < b; }
-  static bool Equal(const T& a, const T& b) { return a == b; }
-};
-
+// Texts byte by byte, unsigned, as mrv_CUtilStr compares them.
 template <>
-struct SetOrder<float> {
-  static bool IsNan(float x) { return x != x; }
-  static bool Less(float a, float b) { return IsNan(a) ? !IsNan(b) : a < b; }
-  static bool Equal(float a, float b) { return a == b; }
-};
-
-template <>
-struct SetOrder<mrv_CUtilCoStr> {
-  static int Compare(const mrv_CUtilCoStr& a, const mrv_CUtilCoStr& b) {
-    const auto* x = reinterpret_cast<const unsigned char*>(a.GetChars());
-    const auto* y = reinterpret_cast<const unsigned char*>(b.GetChars());
-    while (*x != 0 && *x == *y) ++x, ++y;
-    return static_cast<int>(*x) - static_cast<int>(*y);
+struct mrv_detail::SetOrder<mrv_CUtilCoStr> {
+  static bool Less(const mrv_CUtilCoStr& a, const mrv_CUtilCoStr& b) {
+    return StrCompare(a.GetChars(), b.GetChars()) < 0;
   }
-  static bool Less(const mrv_CUtilCoStr& a, const mrv_CUtilCoStr& b) { return Compare(a, b) < 0; }
-  static bool Equal(const mrv_CUtilCoStr& a, const mrv_CUtilCoStr& b) { return Compare(a, b) == 0; }
+  static bool Equal(const mrv_CUtilCoStr& a, const mrv_CUtilCoStr& b) {
+    return StrCompare(a.GetChars(), b.GetChars()) == 0;
+  }
 };
 
-}  // namespace
+using mrv_detail::SetOrder;
 
 template <class T>
 typename mrv_CUtilMemPoolSet<T>::Node* mrv_CUtilMemPoolSet<T>::NewNode(mrv_CUtilMemPool* pool,

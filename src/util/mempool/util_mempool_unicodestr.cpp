@@ -17,15 +17,6 @@ Dst* Convert(int& cnt, mrv_CUtilMemPool* pool, int srcCnt, const Src* src, Conv 
   return out;
 }
 
-template <class Unit>
-int CountToNull(const Unit* data) {
-  int cnt = 0;
-  if (data) {
-    while (data[cnt] != 0) ++cnt;
-  }
-  return cnt;
-}
-
 }  // namespace
 
 void mrv_CUtilMemPoolUnicodeStr::Expand(mrv_CUtilMemPoolStrBuf& buf, mrv_CUtilMemPool* pool,
@@ -60,10 +51,10 @@ char* mrv_CUtilMemPoolUnicodeStr::StrOfUtf16Cnt(mrv_CUtilMemPool* pool, int cnt,
 }
 
 char* mrv_CUtilMemPoolUnicodeStr::StrOfUtf8Null(mrv_CUtilMemPool* pool, const unsigned char* data) {
-  return StrOfUtf8Cnt(pool, CountToNull(data), data);
+  return StrOfUtf8Cnt(pool, mrv_detail::UnitCntToNull(data), data);
 }
 
 char* mrv_CUtilMemPoolUnicodeStr::StrOfUtf16Null(mrv_CUtilMemPool* pool,
                                                  const unsigned short* data) {
-  return StrOfUtf16Cnt(pool, CountToNull(data), data);
+  return StrOfUtf16Cnt(pool, mrv_detail::UnitCntToNull(data), data);
 }
