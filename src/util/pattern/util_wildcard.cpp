@@ -18,6 +18,10 @@ int ParseAt(const mrv_CUtilStr& text, int& pos) { return mrv_CUtilUnicodeStr::Pa
 
 int PeekAt(const mrv_CUtilStr& text, int pos) { return mrv_CUtilUnicodeStr::Parse(text, pos); }
 
+// Groups nest no deeper: each level is a few frames of recursion, and a
+// pattern from outside must not be able to use up the stack.
+constexpr int c_maxGroupDepth = 200;
+
 bool IsOperator(int ch) { return ch == '!' || ch == '&' || ch == '(' || ch == ')' || ch == '|'; }
 
 // The characters at chars up to len or the first NUL.
@@ -123,6 +127,7 @@ class Evaluator {
 
   bool EvalAll() {
     const bool value = EvalOr();
+    if (m_tooDeep) return false;
     if (m_pos >= m_pattern.GetLen()) return value;
     ReportAt(m_pos);
     return false;
@@ -153,10 +158,21 @@ class Evaluator {
     return EvalPrimary() != inverted;
   }
 
+  // A group too deep is an error at its "(", and the rest of the pattern
+  // is not read: the groups around it report nothing more.
   bool EvalPrimary() {
+    const int at = m_pos;
     if (!Accept('(')) return EvalSimple();
+    if (m_depth == c_maxGroupDepth) {
+      m_tooDeep = true;
+      m_pos = m_pattern.GetLen();
+      ReportAt(at);
+      return false;
+    }
+    ++m_depth;
     const bool value = EvalOr();
-    if (!Accept(')')) ReportAt(m_pos);
+    --m_depth;
+    if (!Accept(')') && !m_tooDeep) ReportAt(m_pos);
     return value;
   }
 
@@ -242,6 +258,8 @@ class Evaluator {
   const mrv_CUtilStr& m_pattern;
   const mrv_CUtilStr& m_text;
   int m_pos = 0;
+  int m_depth = 0;
+  bool m_tooDeep = false;
 };
 
 }  // namespace

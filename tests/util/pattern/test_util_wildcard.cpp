@@ -229,6 +229,28 @@ TEST(UtilWildcardTest, WithoutHandlerTheFirstErrorIsThrown) {
   }
 }
 
+// Nesting is bounded: a group deeper than 200 is an error at its "(",
+// reported once, instead of recursion without end.
+TEST(UtilWildcardTest, GroupsTooDeepAreASyntaxErrorAtTheirStart) {
+  const auto nested = [](int depth) {
+    return std::string(static_cast<size_t>(depth), '(') + "a" +
+           std::string(static_cast<size_t>(depth), ')');
+  };
+  ScopedCapture capture;
+  EXPECT_TRUE(mrv_CUtilWildcard::IsMatching(capture.Handler(), "ctx", nested(200).c_str(), "a"));
+  EXPECT_TRUE(capture.Reports().empty());
+  for (const int depth : {201, 1000000}) {
+    SCOPED_TRACE(depth);
+    ScopedCapture deep;
+    EXPECT_FALSE(mrv_CUtilWildcard::IsMatching(deep.Handler(), "ctx", nested(depth).c_str(), "a"));
+    ASSERT_EQ(deep.Reports().size(), 1u);
+    EXPECT_EQ(deep.Reports()[0].Code(), c_codeSyntax);
+    EXPECT_EQ(deep.Reports()[0].Info(2), "200");
+  }
+  EXPECT_THROW(mrv_CUtilWildcard::IsMatching(nullptr, "ctx", nested(5000).c_str(), "a"),
+               mrv_CUtilMsg);
+}
+
 TEST(UtilWildcardTest, LengthsNulAndNullPointers) {
   // The pattern is cut to "a*", the text to "ab".
   EXPECT_TRUE(mrv_CUtilWildcard::IsMatching(nullptr, "", "a*]", 2, "abc", 2));
