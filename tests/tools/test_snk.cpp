@@ -296,12 +296,17 @@ TEST_F(SnkTool, UsageErrorsExitWithTwoAndTouchNothing) {
   }
   EXPECT_EQ(Files(), std::vector<std::string>{"a.snk"});
 
-  const RunResult help = RunSnk({"-help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: snk COMMAND", 0), 0u) << help.out;
-  const RunResult version = RunSnk({"-version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("snk v5x0x6 (morvane_v5x0x6_", 0), 0u) << version.out;
+  for (const char* option : {"-help", "--help", "-h"}) {
+    const RunResult help = RunSnk({option});
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.out.rfind("Usage: snk COMMAND", 0), 0u) << help.out;
+  }
+  // The package's version first, then the build's identification.
+  for (const char* option : {"-version", "--version"}) {
+    const RunResult version = RunSnk({option});
+    EXPECT_EQ(version.status, 0) << option;
+    EXPECT_EQ(version.out.rfind("snk 1.0.0 (v5x0x6, morvane_v5x0x6_", 0), 0u) << version.out;
+  }
 }
 
 TEST_F(SnkTool, StandardInputAndOutputServePipes) {

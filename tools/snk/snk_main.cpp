@@ -50,7 +50,7 @@ constexpr char c_usage[] =
     "  -posformat TEMPL  positions as TEMPL, e.g. \"[path]:[line]:[col]\"\n"
     "  -quiet            no notes on the console\n"
     "  -noinfo           accepted as before; it changes nothing\n"
-    "  -help, -version\n"
+    "  -help (-h, --help), -version (--version)\n"
     "Exit status: 0 all well, 1 errors in a file or a PATH that finds nothing,\n"
     "2 wrong usage, a malformed PATH or VALUE.\n";
 
@@ -89,8 +89,10 @@ void ReportError(mrv_CUtilMsgHandler* handler, const mrv_CUtilMsg& msg) {
 }
 
 void ExtractOptions(mrv_CUtilCmdLine& cmdLine, SnkOptions& opt) {
-  opt.Help = cmdLine.ExtractOptTag("-help");
-  opt.Version = cmdLine.ExtractOptTag("-version");
+  // The habits of other programs are understood too.
+  opt.Help = cmdLine.ExtractOptTag("-help") | cmdLine.ExtractOptTag("--help") |
+             cmdLine.ExtractOptTag("-h");
+  opt.Version = cmdLine.ExtractOptTag("-version") | cmdLine.ExtractOptTag("--version");
   opt.Quiet = cmdLine.ExtractOptTag("-quiet");
   // Scripts may still pass it; each command knows whether its trees need
   // positions.
@@ -121,10 +123,12 @@ mrv_CUtilStdIoParam StdIoParamOf(const SnkOptions& opt) {
   return param;
 }
 
+// The package's version, which find_package asks for, then the library's
+// identification of this build.
 void PrintVersion() {
-  mrv_CUtilStrBuf text("snk ");
+  mrv_CUtilStrBuf text("snk " MORVANE_UTIL_PACKAGE_VERSION " (");
   text.Append(mrv_CUtilGeneral::GeneralDefVal("version"));
-  text.Append(" (");
+  text.Append(", ");
   text.Append(mrv_CUtilGeneral::GeneralDefVal("ident_exe"));
   text.Append(")\n");
   mrv_SysStdOutWrite(text.GetChars());
