@@ -296,6 +296,13 @@ TEST_F(SnkTool, UsageErrorsExitWithTwoAndTouchNothing) {
   }
   EXPECT_EQ(Files(), std::vector<std::string>{"a.snk"});
 
+  // A valued option at the end has no value: a usage error, not ignored.
+  for (const char* option : {"-format", "-log", "-posformat"}) {
+    const RunResult missing = RunSnk({"cat", c_example, option});
+    EXPECT_EQ(missing.status, 2) << option;
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, std::string("snk: Option \"") + option + "\" needs a value after it.\n");
+  }
   for (const char* option : {"-help", "--help", "-h"}) {
     const RunResult help = RunSnk({option});
     EXPECT_EQ(help.status, 0) << option;

@@ -20,6 +20,8 @@ constexpr char c_codeNoCommand[] = "tools/snk/snk_main.no_command";
 constexpr char c_templNoCommand[] = "No command given. Try \"snk -help\".";
 constexpr char c_codeUnknownCommand[] = "tools/snk/snk_main.unknown_command";
 constexpr char c_templUnknownCommand[] = "Unknown command \"[1]\". Try \"snk -help\".";
+constexpr char c_codeMissingValue[] = "tools/snk/snk_main.missing_value";
+constexpr char c_templMissingValue[] = "Option \"[1]\" needs a value after it.";
 constexpr char c_codeArgCnt[] = "tools/snk/snk_main.arg_cnt";
 constexpr char c_templArgCnt[] = "Command \"[1]\" takes [2], not [3] argument(s).";
 
@@ -98,6 +100,10 @@ void ExtractOptions(mrv_CUtilCmdLine& cmdLine, SnkOptions& opt) {
   // positions.
   cmdLine.ExtractOptTag("-noinfo");
   opt.Compare = cmdLine.ExtractOptTag("-compare");
+  for (const char* name : {"-log", "-posformat", "-format"}) {
+    const int last = cmdLine.GetCurArgCnt() - 1;
+    if (last >= 0 && cmdLine.GetCurArgStr(last) == name) opt.MissingValue = name;
+  }
   cmdLine.ExtractOptStr(opt.LogFile, "-log");
   cmdLine.ExtractOptStr(opt.PosFormat, "-posformat");
   cmdLine.ExtractOptStr(opt.FormatName, "-format");
@@ -172,6 +178,10 @@ int Run(mrv_CUtilMsgHandler* handler, mrv_CUtilStdIo* stdIo, int argc, char** ar
     return c_snkExitOk;
   }
   stdIo->SetParam(StdIoParamOf(opt));
+  if (!opt.MissingValue.IsEmpty()) {
+    ReportError(handler, mrv_CUtilMsg(c_codeMissingValue, c_templMissingValue,
+                                      {c_snkInfo, opt.MissingValue}));
+  }
   // A lone "-" is standard input, and a negative number a value of set,
   // not an option.
   cmdLine.ErrorUnknownOpt("-?*&!-[0-9.]*");

@@ -8,11 +8,12 @@
 // command first.
 struct SnkOptions {
   mrv_CUtilArray<mrv_CUtilStr> Args;
-  mrv_CUtilStr FormatName;  // -format, "" for the command's default
-  mrv_CUtilStr LogFile;     // -log
-  mrv_CUtilStr PosFormat;   // -posformat
-  bool Compare = false;     // -compare
-  bool Quiet = false;       // -quiet: no notes on the console
+  mrv_CUtilStr FormatName;    // -format, "" for the command's default
+  mrv_CUtilStr LogFile;       // -log
+  mrv_CUtilStr PosFormat;     // -posformat
+  bool Compare = false;       // -compare
+  bool Quiet = false;         // -quiet: no notes on the console
+  mrv_CUtilStr MissingValue;  // a valued option given last, without its value
   bool Help = false;
   bool Version = false;
 };
