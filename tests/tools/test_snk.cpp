@@ -317,6 +317,12 @@ TEST_F(SnkTool, UsageErrorsExitWithTwoAndTouchNothing) {
 }
 
 TEST_F(SnkTool, StandardInputAndOutputServePipes) {
+  // "-" as the output of convert is standard output, as for cat; no file
+  // of that name is made.
+  const RunResult converted = RunSnk({"convert", c_example, "-", "-format", "utf8", "-quiet"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.out, RunSnk({"cat", c_example}).out);
+  EXPECT_FALSE(fs::exists("-"));
   const RunResult cat = RunSnk({"cat", "-"}, "a 1 2 \"x\" { b 2.5 }\n");
   EXPECT_EQ(cat.status, 0) << cat.err;
   EXPECT_EQ(cat.out,

@@ -104,6 +104,20 @@ void WriteDest(const SnkContext& ctx, mrv_CUtilSnkChunk* root, const mrv_CUtilSt
   }
 }
 
+// An output of "-" is standard output, written as it comes; any other
+// path goes through a destination file.
+void WriteOutput(const SnkContext& ctx, mrv_CUtilSnkChunk* root, const mrv_CUtilStr& path,
+                 int format) {
+  if (path != c_snkStdPath) {
+    WriteDest(ctx, root, path, format);
+    return;
+  }
+  const mrv_CUtilPtr<mrv_CUtilStream> out = SnkOpenStdOut(ctx.Handler);
+  mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, out, false, format, root);
+  out->Close();
+  mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+}
+
 void ReportError(const SnkContext& ctx, const mrv_CUtilMsg& msg) {
   mrv_CUtilMsgHandler::ReportWith(ctx.Handler, c_mrvMsgModeError, msg);
 }
@@ -301,7 +315,7 @@ int SnkConvert(const SnkContext& ctx) {
   try {
     int format = 0;
     const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, ctx.Args.GetAt(0), format);
-    WriteDest(ctx, root, out, ctx.Format);
+    WriteOutput(ctx, root, out, ctx.Format);
   } catch (const mrv_CUtilMsgAbort&) {
     Note(ctx, mrv_CUtilMsg(c_codeNotWritten, c_templNotWritten, {c_snkInfo, out}));
     throw;
@@ -312,10 +326,7 @@ int SnkConvert(const SnkContext& ctx) {
 int SnkCat(const SnkContext& ctx) {
   int format = 0;
   const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, ctx.Args.GetAt(0), format);
-  const mrv_CUtilPtr<mrv_CUtilStream> out = SnkOpenStdOut(ctx.Handler);
-  mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, out, false, ctx.Format, root);
-  out->Close();
-  mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
+  WriteOutput(ctx, root, c_snkStdPath, ctx.Format);
   return c_snkExitOk;
 }
 
@@ -401,13 +412,6 @@ int SnkSet(const SnkContext& ctx) {
   // The file's own format unless asked otherwise; an empty file had none.
   int outFormat = ctx.Opt->FormatName.IsEmpty() ? format : ctx.Format;
   if (!mrv_CUtilSnkWork::IsSnkFormatValid(outFormat)) outFormat = c_mrvUnicodeFormatUtf8;
-  if (file == c_snkStdPath) {
-    const mrv_CUtilPtr<mrv_CUtilStream> out = SnkOpenStdOut(ctx.Handler);
-    mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, out, false, outFormat, root);
-    out->Close();
-    mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
-  } else {
-    WriteDest(ctx, root, file, outFormat);
-  }
+  WriteOutput(ctx, root, file, outFormat);
   return c_snkExitOk;
 }
