@@ -54,9 +54,7 @@ int MoveNoReplace(const char* from, const char* to) {
 // Makes the directory entry of a finished move durable. The move itself has
 // happened already, so a directory that cannot be synced fails nothing.
 void SyncDirOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  const mrv_SysString dir =
-      slash == nullptr ? mrv_SysString(".") : mrv_SysString(path, slash == path ? path + 1 : slash);
+  const mrv_SysString dir = mrv_SysDirOf(path);
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)fsync(fd);

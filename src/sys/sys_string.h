@@ -23,3 +23,11 @@ struct mrv_SysAllocator {
 };
 
 using mrv_SysString = std::basic_string<char, std::char_traits<char>, mrv_SysAllocator<char>>;
+
+// The directory part of a path: what comes before its last "/", "/" for a
+// path just below the root, "." for a path without one.
+inline mrv_SysString mrv_SysDirOf(const mrv_SysString& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == mrv_SysString::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}

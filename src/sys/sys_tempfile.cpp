@@ -41,12 +41,6 @@ mrv_SysString UniqueTempName(const mrv_SysString& name) {
   return name + part;
 }
 
-mrv_SysString DirOf(const mrv_SysString& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == mrv_SysString::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int ReadLink(const mrv_SysString& path, mrv_SysString& target) {
   for (size_t size = 256;; size *= 2) {
     target.resize(size);
@@ -71,7 +65,7 @@ int ResolveLinks(const char* destPath, mrv_SysString& path) {
     mrv_SysString target;
     const int code = ReadLink(path, target);
     if (code != 0) return code;
-    path = target.starts_with('/') ? target : DirOf(path) + "/" + target;
+    path = target.starts_with('/') ? target : mrv_SysDirOf(path) + "/" + target;
   }
 }
 
@@ -157,7 +151,7 @@ int mrv_SysTempFileOpen(mrv_SysTempFileHandle& temp, mrv_SysFileHandle& handle,
   if (code != 0) return code;
   const size_t slash = path.rfind('/');
   auto* made = new (mrv_SysNewFunc(sizeof(mrv_SSysTempFile))) mrv_SSysTempFile;
-  made->dirPath = DirOf(path);
+  made->dirPath = mrv_SysDirOf(path);
   made->name = slash == mrv_SysString::npos ? path : path.substr(slash + 1);
   if (made->name.empty()) {
     code = EISDIR;
