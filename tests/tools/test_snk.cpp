@@ -203,6 +203,7 @@ TEST_F(SnkTool, BadInputNeverReplacesTheOutput) {
   const std::string binary = ReadFile(Path("scene.snkb"));
   WriteFile(Path("truncated.snkb"), binary.substr(0, binary.size() / 2));
   WriteFile(Path("broken.snk"), c_brokenText);
+  WriteFile(Path("infinite.snk"), "a 1e999\n");
   fs::create_directory(Path("folder"));
   WriteFile(Path("locked.snk"), "a 1\n");
   chmod(Path("locked.snk").c_str(), 0);
@@ -219,6 +220,8 @@ TEST_F(SnkTool, BadInputNeverReplacesTheOutput) {
       {"truncated.snkb",
        "snk: Binary snake stream \"" + Path("truncated.snkb") + "\" is corrupt.\n"},
       {"broken.snk", Path("broken.snk") + "|3,5: End of line within string literal.\n"},
+      {"infinite.snk",
+       Path("infinite.snk") + "|1,3: Number literal \"1e999\" is no finite float value.\n"},
       {"locked.snk", "snk: File \"" + Path("locked.snk") + "\": OS error 13: Permission denied\n"},
   };
   for (const Case& c : cases) {
@@ -233,6 +236,10 @@ TEST_F(SnkTool, BadInputNeverReplacesTheOutput) {
         << r.out;
     EXPECT_EQ(ReadFile(Path("out.snkb")), "old content");
     for (const std::string& file : Files()) EXPECT_EQ(file.find(".$$$"), std::string::npos);
+    // check gives the same verdict as convert.
+    const RunResult check = RunSnk({"check", Path(c.input), "-quiet"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_TRUE(Contains(check.err, c.error)) << check.err;
   }
   chmod(Path("locked.snk").c_str(), 0600);
 

@@ -133,3 +133,15 @@ inline bool mrv_UtilSnkIsFinite(float value) {
   constexpr uint32_t c_exponent = 0x7f800000;
   return (std::bit_cast<uint32_t>(value) & c_exponent) != c_exponent;
 }
+
+// Chunks nested deeper below the root than this are reported and stand as
+// empty ones, in the readers and in the writers alike: the readers recurse
+// once per level and must not run out of stack, and a writer must not
+// write what no reader reads back whole.
+constexpr int c_mrvSnkMaxChunkDepth = 1000;
+
+// What a writer names in a report about a node: the node's position (its
+// info) where it has one, else the writer's own name.
+inline const mrv_CUtilStr& mrv_UtilSnkPosOr(const mrv_CUtilStr& info, const mrv_CUtilStr& name) {
+  return info.IsEmpty() ? name : info;
+}

@@ -25,6 +25,10 @@ constexpr char c_templWrongVersion[] =
     "Binary snake stream \"[1]\" has binary snake stream version \"[3]\" instead of \"[2]\".";
 constexpr char c_codeCorrupt[] = "util/snake/util_snk_binary.corrupt";
 constexpr char c_templCorrupt[] = "Binary snake stream \"[1]\" is corrupt.";
+// Info 0 the chunk's position. Reading stops there: the rest of the
+// stream cannot be found without going through the chunk.
+constexpr char c_codeChunkTooDeep[] = "util/snake/util_snk_binary.chunk_too_deep";
+constexpr char c_templChunkTooDeep[] = "Chunks nested too deeply.";
 constexpr char c_codeStreamInvalid[] = "util/snake/util_snk_binary.stream_invalid";
 constexpr char c_templStreamInvalid[] = "Binary snake stream \"[1]\" is invalid.";
 // Info 0 the position text.
@@ -55,8 +59,6 @@ constexpr unsigned char c_strMask = mrv_CUtilSnkBinaryUtil::c_strMask;
 constexpr int c_compactMaxBytes = 5;
 // Both texts of the header are written and read as UTF-8.
 constexpr int c_headerFormat = c_mrvUnicodeFormatUtf8;
-// As deep as the text reader goes: the tree builders recurse per level.
-constexpr int c_maxDepth = mrv_CUtilSnkTextRead::c_maxChunkDepth;
 
 // Bytes read ahead at once, as the text reader does.
 constexpr int c_blockSize = mrv_CUtilSnkTextLex::c_blockSize;
@@ -392,8 +394,8 @@ void mrv_CUtilSnkBinarySeqRead::BeginChunk() {
   const bool there = !m_failed && m_read[c_kindChunk] < m_cnt[c_kindChunk];
   if (!there) {
     ReportPos(c_codeNoMoreChunk, c_templNoMoreChunk);
-  } else if (m_stack.GetCnt() >= c_maxDepth) {
-    Corrupt();
+  } else if (m_stack.GetCnt() >= c_mrvSnkMaxChunkDepth) {
+    ReportPosOnce(c_codeChunkTooDeep, c_templChunkTooDeep);
   }
   m_stack.InsertBack({m_fieldCnt, m_fieldsRead, m_cnt[c_kindChunk], m_read[c_kindChunk]});
   m_inField = false;

@@ -14,9 +14,12 @@ namespace {
 // Info 0 the writer's name, info 1 the usage key.
 constexpr char c_codeWriteUsage[] = "util/snake/util_snk_binaryseq.writeusage";
 constexpr char c_templWriteUsage[] = "Snk sequential write interface usage error \"[1]\".";
-// Info 0 the writer's name.
+// Info 0 the writer's name, or the field's position where a tree has one.
 constexpr char c_codeFloatNotFinite[] = "util/snake/util_snk_binaryseq.float_not_finite";
 constexpr char c_templFloatNotFinite[] = "Writing an infinite float value. ";
+// Info 0 the chunk's position or the writer's name.
+constexpr char c_codeChunkTooDeep[] = "util/snake/util_snk_binaryseq.chunk_too_deep";
+constexpr char c_templChunkTooDeep[] = "Writing a chunk nested too deeply: it is written empty. ";
 
 constexpr int c_kindInt = 0;
 constexpr int c_kindFloat = 1;
@@ -56,7 +59,8 @@ uint8_t KindsByteOf(const int (&cnt)[c_kindCnt]) {
 
 // Writes a whole tree straight to the stream, the counts taken from the
 // tree, through a block of its own. The non-finite floats are reported
-// first, in the order the sequential writer meets them, and left out.
+// first, in the order the sequential writer meets them, and left out; so
+// are the chunks nested too deeply, which are written empty.
 class CTreeWrite {
  public:
   CTreeWrite(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilStream* stream)
@@ -66,13 +70,13 @@ class CTreeWrite {
   }
 
   void Write(mrv_CUtilSnkChunk* root) {
-    ReportNonFinite(root);
+    ReportUnwritable(root, 0);
     if (!m_stream) return;
     mrv_CUtilUnicodeStream::WriteCharsNull(m_stream, c_mrvUnicodeFormatUtf8,
                                            mrv_CUtilSnkBinaryUtil::c_magic);
     mrv_CUtilUnicodeStream::WriteCharsNull(m_stream, c_mrvUnicodeFormatUtf8,
                                            mrv_CUtilSnkBinaryUtil::c_version);
-    WriteChunk(root);
+    WriteChunk(root, 0);
     Flush();
   }
 
@@ -80,35 +84,47 @@ class CTreeWrite {
   static constexpr int c_blockSize = 1 << 16;
   static constexpr int c_itemRoom = 16;  // the longest item but a masked text
 
-  void ReportNonFinite(mrv_CUtilSnkChunk* chunk) {
+  static bool IsTooDeep(const mrv_CUtilSnkChunk* chunk, int depth) {
+    return chunk && depth > c_mrvSnkMaxChunkDepth;
+  }
+
+  void Report(const char* code, const char* templ, const mrv_CUtilStr& info) {
+    mrv_UtilSnkErrorOrThrow(m_handler,
+                            mrv_CUtilSnkError(code, templ, {mrv_UtilSnkPosOr(info, m_info)}));
+  }
+
+  void ReportUnwritable(mrv_CUtilSnkChunk* chunk, int depth) {
     if (!chunk) return;
+    if (IsTooDeep(chunk, depth)) {
+      Report(c_codeChunkTooDeep, c_templChunkTooDeep, chunk->Info);
+      return;
+    }
     for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
       const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
       if (!field) continue;
       for (int k = 0; k < field->FloatArray.GetCnt(); ++k) {
         if (mrv_UtilSnkIsFinite(field->FloatArray.GetAtRaw(k))) continue;
-        mrv_UtilSnkErrorOrThrow(
-            m_handler, mrv_CUtilSnkError(c_codeFloatNotFinite, c_templFloatNotFinite, {m_info}));
+        Report(c_codeFloatNotFinite, c_templFloatNotFinite, field->Info);
       }
       for (int j = 0; j < field->ChunkArray.GetCnt(); ++j) {
-        ReportNonFinite(field->ChunkArray.FetchAtRaw(j));
+        ReportUnwritable(field->ChunkArray.FetchAtRaw(j), depth + 1);
       }
     }
   }
 
   // A null chunk is an empty one, as BeginChunk and EndChunk make it.
-  void WriteChunk(const mrv_CUtilSnkChunk* chunk) {
+  void WriteChunk(const mrv_CUtilSnkChunk* chunk, int depth) {
     int cnt = 0;
-    const int n = chunk ? chunk->FieldArray.GetCnt() : 0;
+    const int n = chunk && !IsTooDeep(chunk, depth) ? chunk->FieldArray.GetCnt() : 0;
     for (int i = 0; i < n; ++i) cnt += chunk->FieldArray.FetchAtRaw(i) != nullptr;
     Compact(cnt);
     for (int i = 0; i < n && m_ok; ++i) {
       const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
-      if (field) WriteField(*field);
+      if (field) WriteField(*field, depth);
     }
   }
 
-  void WriteField(const mrv_CUtilSnkField& field) {
+  void WriteField(const mrv_CUtilSnkField& field, int depth) {
     StrRef(field.Name);
     int finite = 0;
     for (int k = 0; k < field.FloatArray.GetCnt(); ++k) {
@@ -136,7 +152,9 @@ class CTreeWrite {
       for (int b = 3; b >= 0; --b) m_block[m_len++] = static_cast<unsigned char>(bits >> (8 * b));
     }
     for (int i = 0; i < cnt[c_kindStr]; ++i) StrRef(field.StrArray.GetAtRaw(i));
-    for (int j = 0; j < cnt[c_kindChunk] && m_ok; ++j) WriteChunk(field.ChunkArray.FetchAtRaw(j));
+    for (int j = 0; j < cnt[c_kindChunk] && m_ok; ++j) {
+      WriteChunk(field.ChunkArray.FetchAtRaw(j), depth + 1);
+    }
   }
 
   void Compact(int value) {

@@ -15,6 +15,10 @@ namespace {
 
 constexpr char c_codeFloatNotFinite[] = "util/snake/util_snk_text.float_not_finite";
 constexpr char c_templFloatNotFinite[] = "Writing text snake stream \"[1]\": Infinite float value.";
+// Info 0 the chunk's position or the writer's name, info 1 the stream's.
+constexpr char c_codeChunkTooDeep[] = "util/snake/util_snk_text.chunk_too_deep";
+constexpr char c_templChunkTooDeep[] =
+    "Writing text snake stream \"[1]\": Chunk nested too deeply, written empty.";
 
 constexpr char c_defaultNewLine[] = "\r\n";
 constexpr char c_defaultHeader[] =
@@ -169,7 +173,7 @@ void mrv_CUtilSnkTextWrite::WriteField(mrv_CUtilSnkField* field, int indent) {
     });
   }
   for (int i = 0; i < field->FloatArray.GetCnt(); ++i) {
-    WriteFloat(field->FloatArray.GetAtRaw(i), indent);
+    WriteFloat(field->FloatArray.GetAtRaw(i), indent, field->Info);
   }
   for (int i = 0; i < field->StrArray.GetCnt(); ++i) {
     WriteString(field->StrArray.GetAtRaw(i), indent);
@@ -185,11 +189,15 @@ void mrv_CUtilSnkTextWrite::WriteChunk(mrv_CUtilSnkChunk* chunk, int indent) {
   WriteNewLine(indent);
   if (m_assignInfo && chunk) chunk->Info = m_pos.FormatStd();
   WriteAscii('{');
-  if (chunk) {
+  ++m_depth;
+  if (chunk && m_depth > c_mrvSnkMaxChunkDepth) {
+    ReportError(c_codeChunkTooDeep, c_templChunkTooDeep, chunk->Info);
+  } else if (chunk) {
     for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
       WriteField(chunk->FieldArray.FetchAtRaw(i), indent + m_param.ChunkIndent);
     }
   }
+  --m_depth;
   WriteNewLine(indent);
   WriteAscii('}');
 }
@@ -216,17 +224,22 @@ void mrv_CUtilSnkTextWrite::WriteName(const mrv_CUtilStr& name) {
   FlushAll();
 }
 
-void mrv_CUtilSnkTextWrite::WriteFloat(float value, int indent) {
+void mrv_CUtilSnkTextWrite::WriteFloat(float value, int indent, const mrv_CUtilStr& info) {
   if (!mrv_UtilSnkIsFinite(value)) {
-    FlushOut();  // what was written so far reaches the stream before a throw
-    mrv_UtilSnkErrorOrThrow(m_handler,
-                            mrv_CUtilSnkError(c_codeFloatNotFinite, c_templFloatNotFinite,
-                                              {m_name, mrv_CUtilStream::GetNameOf(m_stream)}));
+    ReportError(c_codeFloatNotFinite, c_templFloatNotFinite, info);
     return;
   }
   WriteNumber(indent, [value](int size, char* at) {
     return mrv_detail::FormatDouble(size, at, value, 0, 0, -1);
   });
+}
+
+void mrv_CUtilSnkTextWrite::ReportError(const char* code, const char* templ,
+                                        const mrv_CUtilStr& info) {
+  FlushOut();  // what was written so far reaches the stream before a throw
+  mrv_UtilSnkErrorOrThrow(m_handler, mrv_CUtilSnkError(code, templ,
+                                                       {mrv_UtilSnkPosOr(info, m_name),
+                                                        mrv_CUtilStream::GetNameOf(m_stream)}));
 }
 
 // A number is printable ASCII, one column per byte, and never longer than

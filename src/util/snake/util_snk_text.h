@@ -58,7 +58,9 @@ class MRV_UTIL_API mrv_CUtilSnkTextWrite {
   void WriteField(mrv_CUtilSnkField* field, int indent);
   void WriteChunk(mrv_CUtilSnkChunk* chunk, int indent);
   void WriteName(const mrv_CUtilStr& name);
-  void WriteFloat(float value, int indent);
+  // info: the field's, named in a report in place of the writer's name.
+  void WriteFloat(float value, int indent, const mrv_CUtilStr& info);
+  void ReportError(const char* code, const char* templ, const mrv_CUtilStr& info);
   // The number that format(size, at) writes (returning its length), after a
   // space or on a continuation line.
   template <class Format>
@@ -96,6 +98,7 @@ class MRV_UTIL_API mrv_CUtilSnkTextWrite {
   mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
   mrv_CUtilStr m_name;
   bool m_assignInfo;
+  int m_depth = 0;                     // of the chunk being written, the root's fields at 0
   mrv_CUtilSnkTextWriteParam m_param;  // defaults filled in
   mrv_CUtilPtr<mrv_CUtilStream> m_stream;
   int m_format;

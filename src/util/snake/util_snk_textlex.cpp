@@ -37,6 +37,8 @@ constexpr char c_keyCommentNotClosed[] = "comment_not_closed";
 constexpr char c_templCommentNotClosed[] = "Long comment not closed.";
 constexpr char c_keyNumberSyntax[] = "number_syntax";
 constexpr char c_templNumberSyntax[] = "Syntax error in number literal \"[1]\".";
+constexpr char c_keyNumberNotFinite[] = "number_not_finite";
+constexpr char c_templNumberNotFinite[] = "Number literal \"[1]\" is no finite float value.";
 constexpr char c_keyEolWithinString[] = "eol_within_string";
 constexpr char c_templEolWithinString[] = "End of line within string literal.";
 constexpr char c_keyEosWithinString[] = "eos_within_string";
@@ -431,7 +433,9 @@ void mrv_CUtilSnkTextLex::ReadNumber() {
 
 // The quick parsers give what the general ones would, straight from the
 // text; the rest goes the general way, from a copy in m_numBuf that ends in
-// a NUL. Without a point a number is an integer, whatever its size.
+// a NUL. Without a point a number is an integer, whatever its size. A float
+// that overflows, or an infinity spelt out, is refused here as the writers
+// would refuse it.
 void mrv_CUtilSnkTextLex::ParseNumber(const char* chars, int len) {
   const char* const end = chars + len;
   double wide = 0;
@@ -440,28 +444,33 @@ void mrv_CUtilSnkTextLex::ParseNumber(const char* chars, int len) {
     m_tokType = c_tokInt;
     return;
   }
-  if (std::memchr(chars, '.', static_cast<size_t>(len)) != nullptr &&
-      mrv_detail::ParsePlainDouble(chars, end, wide)) {
-    m_tokInt = 0;
+  m_tokInt = 0;
+  bool ok = std::memchr(chars, '.', static_cast<size_t>(len)) != nullptr &&
+            mrv_detail::ParsePlainDouble(chars, end, wide);
+  if (ok) {
     m_tokFloat = static_cast<float>(wide);
     m_tokType = c_tokFloat;
-    return;
+    if (mrv_UtilSnkIsFinite(m_tokFloat)) return;
   }
   if (chars != m_numBuf.GetChars()) {
     m_numBuf.Clear();
     m_numBuf.Append(chars, len);
   }
   const char* const text = m_numBuf.GetChars();
-  const bool isFloat = IsFloatNumber(text);
+  if (!ok) {
+    m_tokFloat = 0;
+    m_tokType = IsFloatNumber(text) ? c_tokFloat : c_tokInt;
+    ok = m_tokType == c_tokFloat ? mrv_CUtilStrNum::ParseFloat(m_tokFloat, text)
+                                 : mrv_CUtilStrNum::ParseInt(m_tokInt, text);
+    if (ok && mrv_UtilSnkIsFinite(m_tokFloat)) return;
+  }
   m_tokInt = 0;
   m_tokFloat = 0;
-  m_tokType = isFloat ? c_tokFloat : c_tokInt;
-  const bool ok = isFloat ? mrv_CUtilStrNum::ParseFloat(m_tokFloat, text)
-                          : mrv_CUtilStrNum::ParseInt(m_tokInt, text);
-  if (ok) return;
-  m_tokInt = 0;
-  m_tokFloat = 0;
-  SyntaxError(c_keyNumberSyntax, c_templNumberSyntax, m_tokPos, mrv_CUtilStr(m_numBuf));
+  if (ok) {
+    SyntaxError(c_keyNumberNotFinite, c_templNumberNotFinite, m_tokPos, mrv_CUtilStr(text));
+  } else {
+    SyntaxError(c_keyNumberSyntax, c_templNumberSyntax, m_tokPos, mrv_CUtilStr(text));
+  }
 }
 
 // Escapes are taken as in strings; one that does not parse is left out.
@@ -692,7 +701,7 @@ mrv_CUtilStr mrv_CUtilSnkTextRead::ReadStrValue() {
 mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkTextRead::ReadSubChunk(int depth) {
   const mrv_CUtilTextStreamPos pos = m_lex->GetPos();
   m_lex->Read();
-  if (depth > c_maxChunkDepth) {
+  if (depth > c_mrvSnkMaxChunkDepth) {
     m_lex->SyntaxError(c_keyChunkTooDeep, c_templChunkTooDeep, pos, mrv_CUtilStr());
     mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk(m_build.NewChunk());
     chunk->Info = InfoOf(pos);

@@ -158,10 +158,6 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
 // pooled per read, so equal texts share one string.
 class MRV_UTIL_API mrv_CUtilSnkTextRead {
  public:
-  // Chunks nested deeper than this are reported and read as empty: the
-  // reader recurses once per level and must not run out of stack.
-  static constexpr int c_maxChunkDepth = 1000;
-
   // format 0 and root null first; nothing more for a null stream. Otherwise
   // root is never null and format is the detected format (0 when empty).
   static void ReadData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,

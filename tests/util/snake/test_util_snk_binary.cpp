@@ -358,13 +358,6 @@ TEST(SnkBinaryRead, CorruptData) {
       {"compact of six bytes",
        Cat({Header(), {0x01, 0x00}, a, {0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}})},
       {"unterminated string", Cat({Header(), {0x01, 0x00, 0x41}})},
-      {"too deep",
-       [] {
-         Bytes b = Cat({Header(), {0x01, 0x00}, Masked("n"), {0x40}});
-         for (int i = 0; i < 1500; ++i) b.insert(b.end(), {0x01, 0x01, 0x40});
-         b.push_back(0x00);
-         return b;
-       }()},
   };
   for (const auto& [what, bytes] : cases) {
     ScopedCapture cap;
@@ -373,6 +366,18 @@ TEST(SnkBinaryRead, CorruptData) {
     ASSERT_TRUE(root) << what;
     EXPECT_EQ(Codes(cap), Strs{"corrupt"}) << what;
   }
+}
+
+// Nesting beyond the limit is no corruption: it is named as what it is.
+TEST(SnkBinaryRead, TooDeepIsReportedOnceAsSuch) {
+  Bytes b = Cat({Header(), {0x01, 0x00}, Masked("n"), {0x40}});
+  for (int i = 0; i < 1500; ++i) b.insert(b.end(), {0x01, 0x01, 0x40});
+  b.push_back(0x00);
+  ScopedCapture cap;
+  ChunkPtr root = mrv_CUtilSnkBinaryRead::ReadData(cap.Handler(), "r", StreamOf(b), false, false);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Codes(cap), Strs{"chunk_too_deep"});
+  EXPECT_EQ(cap.Reports()[0].Text().rfind("s.snb|@0.0.0.", 0), 0u) << cap.Reports()[0].Text();
 }
 
 // Counts are claims: one far beyond the data ends at the data, whether the

@@ -323,6 +323,20 @@ TEST(SnkBinaryWrite, WriteDataAssignsPathInfos) {
       W::IsChunkEqual(mrv_CUtilSnkBinaryRead::ReadData(nullptr, "r", out, false, false), root));
 }
 
+TEST(SnkBinaryWrite, WriteDataNamesTheFieldOfANonFiniteFloat) {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = new mrv_CUtilSnkChunk;
+  mrv_CUtilPtr<mrv_CUtilSnkField> field = new mrv_CUtilSnkField;
+  field->Name = "f";
+  field->Info = "in.snk|2,1";
+  field->FloatArray.InsertBack(std::numeric_limits<float>::infinity());
+  root->FieldArray.InsertBack(field);
+  ScopedCapture cap;
+  mrv_CUtilPtr<mrv_CUtilMemStream> out = new mrv_CUtilMemStream(nullptr, "", "o");
+  mrv_CUtilSnkBinaryWrite::WriteData(cap.Handler(), "w", out, false, root);
+  ASSERT_EQ(cap.Reports().size(), 1u);
+  EXPECT_EQ(cap.Reports()[0].Text(), "in.snk|2,1: Writing an infinite float value. ");
+}
+
 // WriteData writes a tree in one go; the bytes and reports are those of the
 // sequential writer fed by WriteSeqChunk, on trees with null fields and
 // chunks, texts holding a zero byte, non-finite floats and more than one

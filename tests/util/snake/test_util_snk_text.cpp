@@ -259,6 +259,18 @@ TEST(SnkTextWrite, NonFiniteFloatReportedAndLeftOut) {
   EXPECT_EQ(TextOf(*stream), Head("utf8") + "\r\na 1.0");
 }
 
+TEST(SnkTextWrite, NonFiniteFloatReportNamesTheFieldsPosition) {
+  Chunk root(new mrv_CUtilSnkChunk);
+  Field a = AddField(root, "a");
+  a->Info = "in.snk|3,5";
+  a->FloatArray.InsertBack(std::numeric_limits<float>::infinity());
+  ScopedCapture capture;
+  Write(root, 3, {}, capture.Handler());
+  ASSERT_EQ(capture.Reports().size(), 1u);
+  EXPECT_EQ(capture.Reports()[0].Text(),
+            "in.snk|3,5: Writing text snake stream \"mem\": Infinite float value.");
+}
+
 TEST(SnkTextWrite, ParametersShapeTheLayout) {
   Chunk root(new mrv_CUtilSnkChunk);
   Field c = AddField(root, "c");

@@ -239,6 +239,14 @@ TEST_F(SnkTextReadTest, SyntaxErrorsCarryTheirKeyAndPosition) {
       {"a 1 /* x /* y */ ", {"comment_not_closed@f|1,5"}, "a(1)"},
       {"a 1 /", {"comment_syntax@f|1,5"}, "a(1)"},
       {"n 1E5 2", {"number_syntax@f|1,3"}, "n(0 2)"},
+      // Floats with no finite value, overflowing in either parser or spelt out;
+      // the smallest values go to zero as they always did.
+      {"n 1e999 2", {"number_not_finite@f|1,3"}, "n(2 0f)"},
+      {"n 1000000000000000000000000000000000000000.0", {"number_not_finite@f|1,3"}, "n(0f)"},
+      {"n -1e39", {"number_not_finite@f|1,3"}, "n(0f)"},
+      {"n +inf -Infinity", {"number_not_finite@f|1,3", "number_not_finite@f|1,8"}, "n(0f 0f)"},
+      {"n -nan", {"number_syntax@f|1,3"}, "n(0)"},
+      {"n 1e-999 3.4e38", {}, "n(0f 3.4e+38f)"},
       {"a \"x\r\n b\"", {"eol_within_string@f|1,3", "eos_within_string@f|2,3"}, R"(a("x") b(""))"},
       {"a \"x", {"eos_within_string@f|1,3"}, R"(a("x"))"},
       {"a #xyz 1", {"illegal_char@f|1,3"}, "a(1)"},
@@ -284,6 +292,7 @@ TEST_F(SnkTextReadTest, MessageTextsAreExact) {
       {"1", "f|1,1: Expecting field or end of stream."},
       {"}", "f|1,1: No chunk to close."},
       {"a \"\" & 1", "f|1,8: Expecting string literal after concatenation."},
+      {"a 1e99", "f|1,3: Number literal \"1e99\" is no finite float value."},
   };
   for (const Case& c : cases) {
     cap.eval.reports.clear();
@@ -467,13 +476,13 @@ int DepthOf(const mrv_CUtilSnkChunk* chunk) {
 }
 
 TEST_F(SnkTextReadTest, NestingUpToTheLimitIsRead) {
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = Parse(Nested(Read::c_maxChunkDepth, "x 1"));
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = Parse(Nested(c_mrvSnkMaxChunkDepth, "x 1"));
   EXPECT_TRUE(cap.Reports().empty());
-  EXPECT_EQ(DepthOf(root), Read::c_maxChunkDepth);
+  EXPECT_EQ(DepthOf(root), c_mrvSnkMaxChunkDepth);
 }
 
 TEST_F(SnkTextReadTest, TooDeepChunkIsSkippedToItsBalancingBrace) {
-  const int levels = Read::c_maxChunkDepth + 1;
+  const int levels = c_mrvSnkMaxChunkDepth + 1;
   mrv_CUtilPtr<mrv_CUtilSnkChunk> root = Parse(Nested(levels, "x {1} y {{}}") + " b 2");
   const std::string pos = "f|1," + std::to_string(2 * levels);
   ASSERT_EQ(Messages(), std::vector<std::string>{"chunk_too_deep@" + pos});
@@ -499,7 +508,7 @@ TEST_F(SnkTextReadTest, HugeNestingNeitherCrashesNorRepeatsTheError) {
     notClosed += m.rfind("unexpected_eos@", 0) == 0;
   }
   EXPECT_EQ(tooDeep, 1);
-  EXPECT_EQ(notClosed, Read::c_maxChunkDepth);
+  EXPECT_EQ(notClosed, c_mrvSnkMaxChunkDepth);
 
   cap.eval.reports.clear();
   EXPECT_EQ(DumpOf(std::string(100000, '{')), "");

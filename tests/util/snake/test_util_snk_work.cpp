@@ -601,6 +601,74 @@ TEST(SnkWorkStream, SequentialWriters) {
   }
 }
 
+// The codes of the errors reported, in order; notes left out.
+std::vector<std::string> Errors(const ScopedCapture& cap) {
+  std::vector<std::string> codes;
+  for (const CaptureEval::Report& r : cap.Reports()) {
+    if (r.mode == c_mrvMsgModeError) codes.push_back(r.Code());
+  }
+  return codes;
+}
+
+// levels chunks nested below the root, each the one chunk of a field "c";
+// the innermost holds "x 1" and is given the info "deep|7,3".
+ChunkPtr Chain(int levels) {
+  ChunkPtr root = new mrv_CUtilSnkChunk;
+  mrv_CUtilSnkChunk* at = root;
+  for (int i = 0; i < levels; ++i)
+    at = AddChunk(AddField(at, "c"), i + 1 == levels ? "deep|7,3" : "");
+  AddField(at, "x")->IntArray.InsertBack(1);
+  return root;
+}
+
+mrv_CUtilSnkChunk* Innermost(mrv_CUtilSnkChunk* chunk) {
+  while (chunk->FieldArray.GetCnt() > 0 && FieldAt(chunk, 0)->ChunkArray.GetCnt() > 0)
+    chunk = ChunkAt(FieldAt(chunk, 0), 0);
+  return chunk;
+}
+
+// No writer writes what its reader would not read back whole: a chunk
+// nested beyond the readers' limit is reported where it stands and written
+// empty, which is how the text reader reads it.
+TEST(SnkWorkStream, WritersEmptyChunksNestedBeyondTheReadersLimit) {
+  struct Case {
+    int format;
+    const char* writeCode;
+    const char* readCode;
+  };
+  const Case cases[] = {
+      {3, "util/snake/util_snk_text.chunk_too_deep", "snake.text.lex.chunk_too_deep"},
+      {0x8000, "util/snake/util_snk_binaryseq.chunk_too_deep",
+       "util/snake/util_snk_binary.chunk_too_deep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    {
+      ScopedCapture cap;
+      ChunkPtr tree = Chain(c_mrvSnkMaxChunkDepth);
+      ChunkPtr back = W::ReadStreamSimple(cap.Handler(), "", MemOf(Saved(tree, c.format)), true);
+      EXPECT_TRUE(W::IsChunkEqual(back, tree));
+      EXPECT_TRUE(Errors(cap).empty());
+    }
+    ChunkPtr tree = Chain(c_mrvSnkMaxChunkDepth + 1);
+    ScopedCapture cap;
+    mrv_CUtilPtr<mrv_CUtilMemStream> out = new mrv_CUtilMemStream(nullptr, "", "doc");
+    W::WriteStream(cap.Handler(), "saver", out, false, c.format, tree);
+    ASSERT_EQ(cap.Reports().size(), 1u);
+    EXPECT_EQ(cap.Reports()[0].mode, c_mrvMsgModeError);
+    EXPECT_EQ(cap.Reports()[0].Code(), c.writeCode);
+    EXPECT_EQ(cap.Reports()[0].Info(0), "deep|7,3");
+
+    cap.eval.reports.clear();
+    out->SetPos(0);
+    ChunkPtr back = W::ReadStreamSimple(cap.Handler(), "", out, true);
+    EXPECT_EQ(Errors(cap), std::vector<std::string>{c.readCode});
+    if (c.format == 0x8000) continue;  // the binary reader stops there
+    Innermost(tree)->FieldArray.Reset();
+    EXPECT_TRUE(W::IsChunkEqual(back, tree));
+  }
+}
+
 TEST(SnkWorkTransfer, InMemoryPairs) {
   ChunkPtr tree = MakeTree();
   ScopedCapture cap;
