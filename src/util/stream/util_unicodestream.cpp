@@ -195,7 +195,9 @@ inline void WriteUtf8(S* stream, int ch) {
       return;
     }
     default: {
-      if (ch >= 1 && ch <= 0xFF) {
+      // Every byte value stands for itself, 0 too: a NUL written ends a
+      // text read back to its NUL, as in the other formats.
+      if (ch >= 0 && ch <= 0xFF) {
         return mrv_CUtilStreamBin::WriteInt8u(stream, static_cast<uint8_t>(ch));
       }
       mrv_CUtilUnicodeStreamPut8 put(stream);

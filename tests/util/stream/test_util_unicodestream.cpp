@@ -435,13 +435,13 @@ TEST_F(UnicodeStreamTest, WriteCharEncodesEachFormat) {
       {5, 0x41, std::string("A\0", 2)},
       {5, 0x1F600, std::string("\x3D\xD8\x00\xDE", 4)},
       {5, 0x10FFFF, "\xFF\xDB\xFF\xDF"},
-      // Other formats: one byte for 1 .. 255, the escape text for the rest.
+      // Other formats: one byte for 0 .. 255, the escape text for the rest.
       {1, 0x41, "A"},
       {1, 0xE9, "\xE9"},
       {1, 0xFF, "\xFF"},
       {1, 0x100, "\\u0100"},
       {1, 0x1F600, "\\l0001f600"},
-      {1, 0, "\\0"},
+      {1, 0, std::string(1, '\0')},
       {0, 0xE9, "\xE9"},
       {2, 0x20AC, "\\u20ac"},
       {9, 0x41, "A"},
@@ -552,13 +552,16 @@ TEST_F(UnicodeStreamTest, CompleteTextsInFormat1) {
 }
 
 TEST_F(UnicodeStreamTest, TextsRoundTripCharacterByCharacter) {
-  for (int format : {3, 4, 5}) {
+  // Format 1 carries the characters up to 255, and its NUL ends a text too.
+  const std::string latin1 = "caf\xC3\xA9 \xC3\xBF";
+  for (int format : {1, 3, 4, 5}) {
+    const std::string text = format == 1 ? latin1 : c_mixed;
     mrv_CUtilPtr<mrv_CUtilMemStream> stream = Stream();
-    US::WriteStrNull(stream.Get(), format, c_mixed);
+    US::WriteStrNull(stream.Get(), format, text.c_str());
     US::WriteCharsNull(stream.Get(), format, "second");
     stream->SetPos(0);
     int f = format;
-    EXPECT_EQ(S(US::ReadStrNullSimple(stream.Get(), format)), c_mixed) << format;
+    EXPECT_EQ(S(US::ReadStrNullSimple(stream.Get(), format)), text) << format;
     mrv_CUtilStr second;
     US::ReadStrNull(stream.Get(), f, second);
     EXPECT_EQ(S(second), "second");
