@@ -87,6 +87,15 @@ mrv_CUtilStr QuoteName(const mrv_CUtilStr& name) {
   return mrv_CUtilStrLit::ExpandStr(name, false, '"', '\'');
 }
 
+// The format of an existing log, from its byte order mark; one without a
+// mark is in format 1.
+int FormatOfLog(mrv_CUtilStream* log) {
+  log->SetPos(0);
+  int format = 0;
+  mrv_CUtilUnicodeStream::ReadChar(log, format);
+  return mrv_CUtilUnicodeStream::IsValidFormat(format) ? format : c_mrvUnicodeFormatAscii;
+}
+
 }  // namespace
 
 mrv_CUtilStdIo::mrv_CUtilStdIo() {
@@ -236,8 +245,13 @@ void mrv_CUtilStdIo::OpenFile() {
     old->Close();
     mrv_CUtilFilesystem::MovFile(nullptr, m_param.LogCtxInfo, path, backup, true);
   }
-  if (m_log) {
+  if (m_log && m_log->GetSize() > 0) {
+    // A log goes on in its own format, whatever this run would choose:
+    // one file never mixes encodings.
+    m_logFormat = FormatOfLog(m_log);
     m_log->SetPos(m_log->GetSize());
+  } else if (m_log) {
+    mrv_CUtilUnicodeStream::WriteHead(m_log, m_logFormat);
   } else {
     m_log = new mrv_CUtilCachedFile(nullptr, m_param.LogCtxInfo, mrv_CUtilStr(), path, c_modeCreate,
                                     c_defaultCacheSize);

@@ -436,6 +436,38 @@ TEST(UtilStdIoLogTest, ReopeningAppendsAndFlushes) {
   }
 }
 
+// A log that exists goes on in the format it has, by its mark or, without
+// one, in format 1, whatever format this run asks for; an empty file takes
+// the run's.
+TEST(UtilStdIoLogTest, AppendingKeepsTheLogsOwnFormat) {
+  struct Case {
+    std::string existing;
+    int logFormat;
+    int format;  // in use
+  };
+  const Case cases[] = {
+      {std::string("\xFF\xFEo\0l\0d\0\r\0\n\0", 12), 3, 5},
+      {"\xFE\xFF", 1, 4},
+      {"old\r\n", 3, 1},
+      {"", 4, 4},
+  };
+  const FixedTime time;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logFormat);
+    const TempDir dir;
+    const std::string path = dir / "app.log";
+    std::ofstream(path, std::ios::binary) << c.existing;
+    {
+      mrv_CUtilStdIo stdio;
+      stdio.SetParam(WithLog(path, c.logFormat));
+      stdio.WriteInfo("caf\xC3\xA9");
+    }
+    const std::string text = DecodeLog(ReadFile(path), c.format);
+    const char* line = c.format == 1 ? "caf\\xe9" : "caf\xC3\xA9";
+    EXPECT_NE(text.find(Line('N', line) + "\r\n"), std::string::npos) << text;
+  }
+}
+
 TEST(UtilStdIoLogTest, OversizedLogMovesToBackup) {
   struct Case {
     int size, maxSize;
@@ -470,7 +502,8 @@ TEST(UtilStdIoLogTest, OversizedLogMovesToBackup) {
     } else {
       EXPECT_FALSE(Exists(backup));
       EXPECT_EQ(log.substr(0, old.size()), old);
-      EXPECT_EQ(log.substr(old.size(), 4), std::string("\0\r\0\n", 4));  // appended, no mark
+      // Appended in the log's own format (it has no mark: format 1).
+      EXPECT_EQ(log.substr(old.size(), 4), "\r\n##");
     }
   }
 }
