@@ -72,6 +72,8 @@ void mrv_SysStdErrFlush() { FlushAll(stderr); }
 
 bool mrv_SysStdErrPresent() { return fcntl(2, F_GETFD) != -1; }
 
+bool mrv_SysStdErrIsTerminal() { return isatty(2) == 1; }
+
 int mrv_SysMsgBox(const char* caption, const char* text, int style) {
   ShowBox(caption, text);
   if (style != c_mrvSysMsgBoxAskAbort) return c_mrvSysMsgBoxAnswerOk;

@@ -11,6 +11,8 @@ MRV_SYS_API void mrv_SysStdErrWrite(const char* text);
 MRV_SYS_API void mrv_SysStdErrFlush();
 // Whether the process has a standard error to write to (descriptor 2 is open).
 MRV_SYS_API bool mrv_SysStdErrPresent();
+// Whether standard error is a terminal, where a person watches it.
+MRV_SYS_API bool mrv_SysStdErrIsTerminal();
 
 // Message box styles and answers, as the library uses them.
 constexpr int c_mrvSysMsgBoxOk = 0;           // one button: OK

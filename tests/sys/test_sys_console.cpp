@@ -38,6 +38,28 @@ TEST(SysConsole, StdErrPresentFollowsDescriptor2) {
   EXPECT_TRUE(mrv_SysStdErrPresent());
 }
 
+// Standard error on a pseudo-terminal, then on a pipe.
+TEST(SysConsole, StdErrIsTerminalFollowsDescriptor2) {
+  const int saved = dup(2);
+  ASSERT_GE(saved, 0);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  dup2(terminal, 2);
+  const bool onTerminal = mrv_SysStdErrIsTerminal();
+  dup2(pipeFds[1], 2);
+  const bool onPipe = mrv_SysStdErrIsTerminal();
+  dup2(saved, 2);
+  for (const int fd : {saved, master, terminal, pipeFds[0], pipeFds[1]}) close(fd);
+  EXPECT_TRUE(onTerminal);
+  EXPECT_FALSE(onPipe);
+}
+
 // Captured, standard error is a file: no terminal to ask.
 TEST(SysConsole, MsgBoxWithoutTerminalShowsTextAndAnswersTheDefault) {
   const struct {
