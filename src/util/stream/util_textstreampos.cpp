@@ -105,7 +105,9 @@ mrv_CUtilStr mrv_CUtilTextStreamPos::ReformatInfo(const mrv_CUtilStr& info,
   if (info.IsEmpty()) return mrv_CUtilStr();
   if (templ.IsEmpty()) return info;
   mrv_CUtilTextStreamPos pos;
-  if (!ParseStd(pos, info)) return info;
+  // Without line and column the info is a bare path, or a name such as a
+  // program's: no place in a text to point at, so nothing to reformat.
+  if (!ParseStd(pos, info) || (pos.Line == 0 && pos.Column == 0)) return info;
   mrv_CUtilStrBuf buf;
   pos.Format(buf, templ);
   return mrv_CUtilStr(buf);

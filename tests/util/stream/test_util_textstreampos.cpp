@@ -154,8 +154,11 @@ TEST(TextStreamPos, ReformatInfo) {
   EXPECT_EQ(S(Pos::ReformatInfo("a/b.txt|3,7", templ)), "a\\b.txt(3,6)");
   EXPECT_EQ(S(Pos::ReformatInfo("a/b.txt|3", templ)), "a\\b.txt(3,-1)");
   EXPECT_EQ(S(Pos::ReformatInfo("a/b.txt|x", templ)), "a/b.txt|x");
-  // Without a bar the whole info is a path.
-  EXPECT_EQ(S(Pos::ReformatInfo("some/where", templ)), "some\\where(0,-1)");
+  // A bare path, or a program's name, is no place in a text: it stays, and
+  // no "(0,-1)" points nowhere.
+  EXPECT_EQ(S(Pos::ReformatInfo("some/where", templ)), "some/where");
+  EXPECT_EQ(S(Pos::ReformatInfo("snk", "[path]:[line]:[col]")), "snk");
+  EXPECT_EQ(S(Pos::ReformatInfo("a.snk|0,4", templ)), "a.snk(0,3)");
 }
 
 }  // namespace
