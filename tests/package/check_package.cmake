@@ -25,5 +25,8 @@ endif()
 run(${CMAKE_COMMAND} ${generator} -S ${SOURCE_DIR}/tests/package/subdir -B ${WORK_DIR}/subdir
     -DMORVANE_UTIL_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CXX}
     "-DCMAKE_CXX_FLAGS=${FLAGS}" -DCMAKE_BUILD_TYPE=${CONFIG})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/subdir)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/subdir --target consumer)
 run(${WORK_DIR}/subdir/consumer)
+if(NOT LAST_OUTPUT MATCHES "morvane_sys on ")
+  message(FATAL_ERROR "unexpected output of the consumer: ${LAST_OUTPUT}")
+endif()
