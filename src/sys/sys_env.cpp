@@ -37,7 +37,7 @@ void CopyCpuInfoValue(const char* line, char* value, size_t size) {
 // The first model name and the number of processors; lines longer than the
 // buffer arrive in pieces, and only the start of a line names its key.
 int ReadCpuInfo(char* model, size_t size) {
-  FILE* file = std::fopen("/proc/cpuinfo", "r");
+  FILE* file = std::fopen("/proc/cpuinfo", "re");
   if (file == nullptr) return 0;
   int count = 0;
   bool atLineStart = true;
