@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,12 +108,17 @@ TEST_F(SnkTool, CheckReportsEveryErrorWithItsPositionInTheGivenForm) {
                        ":2:3: Chunk is not closed.\n");
   EXPECT_EQ(r.out, "");
 
-  // Without a template the positions stay in the standard form; the tool's
-  // own notes are on the console unless -quiet, the library's and the facts
+  // Without a template the positions are those editors and terminals jump
+  // to, and the library's own form is one template away; the tool's own
+  // notes are on the console unless -quiet, the library's and the facts
   // about the run only in the log.
   const RunResult plain = RunSnk({"check", Path("good.snk"), Path("bad.snk")});
   EXPECT_EQ(plain.status, 1);
-  EXPECT_TRUE(Contains(plain.err, bad + "|3,5: End of line within string literal.\n")) << plain.err;
+  EXPECT_TRUE(Contains(plain.err, bad + ":3:5: End of line within string literal.\n")) << plain.err;
+  const RunResult library =
+      RunSnk({"check", Path("bad.snk"), "-quiet", "-posformat", "[path]|[line],[col]"});
+  EXPECT_TRUE(Contains(library.err, bad + "|3,5: End of line within string literal.\n"))
+      << library.err;
   EXPECT_TRUE(Contains(plain.out, "snk: Checked 2 file(s), 1 with errors.\n")) << plain.out;
   EXPECT_FALSE(Contains(plain.out, "is not binary.")) << plain.out;
   EXPECT_FALSE(Contains(plain.out, "About:")) << plain.out;
@@ -149,20 +155,20 @@ TEST_F(SnkTool, CheckWarnsOfContentAfterTheEndOfADocument) {
   };
   const Case cases[] = {
       {"two.snkb", binary + binary, binarySize, binarySize, "", 0},
-      {"same_line.snk", "a 1 $ x\n", 5, 3, "|1,7", 0},
-      {"later_line.snk", "a 1\n$\r\n\n  b 2\n", 5, 9, "|4,3", 0},
-      {"nul.snk", std::string("a 1\0b 2\n", 8), 4, 4, "|1,4", 0},
+      {"same_line.snk", "a 1 $ x\n", 5, 3, ":1:7", 0},
+      {"later_line.snk", "a 1\n$\r\n\n  b 2\n", 5, 9, ":4:3", 0},
+      {"nul.snk", std::string("a 1\0b 2\n", 8), 4, 4, ":1:4", 0},
       {"normal.snk", "a 1\n$\n", -1, 0, "", 0},
       {"blanks.snk", "a 1$ \t\r\n \n", -1, 0, "", 0},
       // A "$" within a string or a comment ends nothing.
       {"dollar_inside.snk", "a \"$x\" // $ x\nb 2\n", -1, 0, "", 0},
-      {"utf16le.snk", "\xff\xfe" + Utf16Le("a 1$\nx"), 10, 4, "|2,1", 0},
+      {"utf16le.snk", "\xff\xfe" + Utf16Le("a 1$\nx"), 10, 4, ":2:1", 0},
       {"utf16le_blank.snk", "\xff\xfe" + Utf16Le("a 1$\r\n"), -1, 0, "", 0},
       // A line feed of one byte is no blank in UTF-16.
-      {"utf16le_stray.snk", "\xff\xfe" + Utf16Le("a 1$") + "\n", 10, 1, "|1,5", 0},
+      {"utf16le_stray.snk", "\xff\xfe" + Utf16Le("a 1$") + "\n", 10, 1, ":1:5", 0},
       // Errors before the end leave it where it is; the file still fails.
-      {"errors.snk", "a {\n$ x", 5, 2, "|2,3", 1},
-      {"big.snk", big + "$\nx", bigEnd, 2, "|20002,1", 0},
+      {"errors.snk", "a {\n$ x", 5, 2, ":2:3", 1},
+      {"big.snk", big + "$\nx", bigEnd, 2, ":20002:1", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,11 +191,11 @@ TEST_F(SnkTool, CheckWarnsOfContentAfterTheEndOfADocument) {
   EXPECT_EQ(in.status, 0);
   EXPECT_TRUE(Contains(
       in.out,
-      "<stdin>|1,7: Content after the end of the document at byte 5 (3 byte(s)) is ignored.\n"))
+      "<stdin>:1:7: Content after the end of the document at byte 5 (3 byte(s)) is ignored.\n"))
       << in.out;
   const RunResult form =
-      RunSnk({"check", Path("later_line.snk"), "-posformat", "[path]:[line]:[col]"});
-  EXPECT_TRUE(Contains(form.out, Path("later_line.snk") + ":4:3: Content after the end"))
+      RunSnk({"check", Path("later_line.snk"), "-posformat", "[path]([line],[col])"});
+  EXPECT_TRUE(Contains(form.out, Path("later_line.snk") + "(4,3): Content after the end"))
       << form.out;
 
   // Only check warns: the other commands take the document as it loads.
@@ -219,9 +225,9 @@ TEST_F(SnkTool, BadInputNeverReplacesTheOutput) {
       {"folder", "snk: File \"" + Path("folder") + "\": OS error 21: Is a directory\n"},
       {"truncated.snkb",
        "snk: Binary snake stream \"" + Path("truncated.snkb") + "\" is corrupt.\n"},
-      {"broken.snk", Path("broken.snk") + "|3,5: End of line within string literal.\n"},
+      {"broken.snk", Path("broken.snk") + ":3:5: End of line within string literal.\n"},
       {"infinite.snk",
-       Path("infinite.snk") + "|1,3: Number literal \"1e999\" is no finite float value.\n"},
+       Path("infinite.snk") + ":1:3: Number literal \"1e999\" is no finite float value.\n"},
       {"locked.snk", "snk: File \"" + Path("locked.snk") + "\": OS error 13: Permission denied\n"},
   };
   for (const Case& c : cases) {
@@ -323,6 +329,35 @@ TEST_F(SnkTool, UsageErrorsExitWithTwoAndTouchNothing) {
   }
 }
 
+TEST_F(SnkTool, JsonGoesBothWaysByItsSuffixOrFormat) {
+  ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.json"), "-quiet"}).status, 0);
+  const std::string json = ReadFile(Path("scene.json"));
+  EXPECT_EQ(json.substr(0, 2), "[\n");
+  EXPECT_EQ(json.substr(json.size() - 2), "]\n");
+  const std::string text = RunSnk({"cat", c_example}).out;
+  const RunResult back =
+      RunSnk({"convert", Path("scene.json"), Path("back.snk"), "-format", "utf8", "-quiet"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(RunSnk({"cat", Path("back.snk")}).out, text);
+  // To standard output by -format, and from standard input by its look.
+  EXPECT_EQ(RunSnk({"cat", c_example, "-format", "json"}).out, json);
+  EXPECT_EQ(RunSnk({"cat", "-"}, json).out, text);
+  EXPECT_TRUE(Contains(RunSnk({"stat", Path("scene.json")}).out, "\nFormat: json\n"));
+
+  // JSON off the form: its position, status 1, no output, the same verdict
+  // from check.
+  WriteFile(Path("bad.json"), "[\n  {\"name\": 5}\n]\n");
+  const std::string error =
+      Path("bad.json") + ":2:12: Expecting a string as the value of \"name\".\n";
+  const RunResult bad = RunSnk({"convert", Path("bad.json"), Path("out.snkb")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, error);
+  EXPECT_FALSE(fs::exists(Path("out.snkb")));
+  const RunResult check = RunSnk({"check", Path("bad.json"), "-quiet"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, error);
+}
+
 TEST_F(SnkTool, StandardInputAndOutputServePipes) {
   // "-" as the output of convert is standard output, as for cat; no file
   // of that name is made.
@@ -333,9 +368,13 @@ TEST_F(SnkTool, StandardInputAndOutputServePipes) {
   const RunResult cat = RunSnk({"cat", "-"}, "a 1 2 \"x\" { b 2.5 }\n");
   EXPECT_EQ(cat.status, 0) << cat.err;
   EXPECT_EQ(cat.out,
-            "\xef\xbb\xbf// Machine-made Morvane Snake Text 2x0 Stream. Format: utf8.\r\n"
-            "a 1 2 \"x\"\r\n{\r\n    b 2.5\r\n}\r\n$");
+            "\xef\xbb\xbf// Machine-made Morvane Snake Text 2x0 Stream. Format: utf8.\n"
+            "a 1 2 \"x\"\n{\n    b 2.5\n}\n$\n");
   EXPECT_EQ(cat.err, "");
+  // Lines end as on Linux unless asked otherwise.
+  EXPECT_EQ(RunSnk({"cat", "-", "-crlf"}, "a 1 { b 2 }\n").out,
+            "\xef\xbb\xbf// Machine-made Morvane Snake Text 2x0 Stream. Format: utf8.\r\n"
+            "a 1\r\n{\r\n    b 2\r\n}\r\n$\r\n");
 
   // Binary goes through unchanged, and reads back from standard input.
   ASSERT_EQ(RunSnk({"convert", c_example, Path("scene.snkb"), "-quiet"}).status, 0);
@@ -345,7 +384,7 @@ TEST_F(SnkTool, StandardInputAndOutputServePipes) {
 
   const RunResult bad = RunSnk({"check", "-", "-quiet"}, c_brokenText);
   EXPECT_EQ(bad.status, 1);
-  EXPECT_TRUE(Contains(bad.err, "<stdin>|3,5: End of line within string literal.\n")) << bad.err;
+  EXPECT_TRUE(Contains(bad.err, "<stdin>:3:5: End of line within string literal.\n")) << bad.err;
   // A file that does not load prints nothing.
   const RunResult badCat = RunSnk({"cat", "-"}, c_brokenText);
   EXPECT_EQ(badCat.status, 1);
@@ -409,11 +448,11 @@ TEST_F(SnkTool, BadPathsAreReportedWithTheirPositions) {
       // other way round.
       {{"get", c_example, "camera.lens"},
        1,
-       c_example + "|11,1: Chunk requested by \"snk\" has no field \"lens\".\nsnk: Sic: Chunk \"" +
+       c_example + ":11:1: Chunk requested by \"snk\" has no field \"lens\".\nsnk: Sic: Chunk \"" +
            c_example + "|11,1\" has no field \"lens\".\n"},
       {{"get", c_example, "camera[1]"},
        1,
-       c_example + "|10,1: Field requested by \"snk\" has no chunk at index \"1\".\nsnk: Sic: " +
+       c_example + ":10:1: Field requested by \"snk\" has no chunk at index \"1\".\nsnk: Sic: " +
            "Field \"" + c_example + "|10,1\" has no chunk at index \"1\".\n"},
       {{"get", bin, "3.12"},
        1,
@@ -512,7 +551,7 @@ TEST_F(SnkTool, SetReplacesTheValuesAndKeepsTheFormat) {
   // Standard input goes to standard output, in its own format.
   const RunResult pipe = RunSnk({"set", "-", "x", "\"y\""}, "a 1\n");
   EXPECT_EQ(pipe.status, 0) << pipe.err;
-  EXPECT_TRUE(Contains(pipe.out, "\r\na 1\r\nx \"y\"\r\n$")) << pipe.out;
+  EXPECT_TRUE(Contains(pipe.out, "\na 1\nx \"y\"\n$\n")) << pipe.out;
 }
 
 TEST_F(SnkTool, SetRefusesValuesThatAreNotOneSnakeValue) {
@@ -522,13 +561,13 @@ TEST_F(SnkTool, SetRefusesValuesThatAreNotOneSnakeValue) {
     const char* err;
   };
   const Case cases[] = {
-      {"1 2", "value 1|1,3: Not one snake value: an integer, a float, a string or a bare word.\n"},
-      {"{", "value 1|1,1: Not one snake value: an integer, a float, a string or a bare word.\n"},
-      {"", "value 1|1,1: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"1 2", "value 1:1:3: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"{", "value 1:1:1: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"", "value 1:1:1: Not one snake value: an integer, a float, a string or a bare word.\n"},
       {"\"a\" &",
-       "value 1|1,6: Not one snake value: an integer, a float, a string or a bare word.\n"},
-      {"x$y", "value 1|1,2: Not one snake value: an integer, a float, a string or a bare word.\n"},
-      {"1x", "value 1|1,1: Syntax error in number literal \"1x\".\n"},
+       "value 1:1:6: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"x$y", "value 1:1:2: Not one snake value: an integer, a float, a string or a bare word.\n"},
+      {"1x", "value 1:1:1: Syntax error in number literal \"1x\".\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -540,7 +579,7 @@ TEST_F(SnkTool, SetRefusesValuesThatAreNotOneSnakeValue) {
   // Each value is told apart by its number.
   const RunResult second = RunSnk({"set", Path("a.snk"), "a", "2", "{"});
   EXPECT_EQ(second.err,
-            "value 2|1,1: Not one snake value: an integer, a float, a string or a bare word.\n");
+            "value 2:1:1: Not one snake value: an integer, a float, a string or a bare word.\n");
 }
 
 TEST_F(SnkTool, StatCountsTheTreeAndMeasuresBothForms) {
@@ -549,16 +588,65 @@ TEST_F(SnkTool, StatCountsTheTreeAndMeasuresBothForms) {
             0);
   const RunResult r = RunSnk({"stat", c_example});
   EXPECT_EQ(r.status, 0) << r.err;
+  // Sizes in bytes and, from 1 KiB on, in the largest unit that fits.
+  const auto sizeLine = [](const std::string& key, uintmax_t size) {
+    char kib[32];
+    std::snprintf(kib, sizeof kib, "%.1f", static_cast<double>(size) / 1024);
+    return key + ": " + std::to_string(size) + " bytes (" + kib + " KiB)\n";
+  };
   std::ostringstream expected;
   expected << "File: " << c_example << "\nFormat: ascii\nChunks: 11\nFields: 58\nIntegers: 10\n"
-           << "Floats: 67\nStrings: 26\nDepth: 4\nBinary size: "
-           << fs::file_size(Path("scene.snkb"))
-           << "\nText size (ascii): " << fs::file_size(Path("scene.txt")) << "\n";
+           << "Floats: 67\nStrings: 26\nDepth: 4\n"
+           << sizeLine("Binary size", fs::file_size(Path("scene.snkb")))
+           << sizeLine("Text size (ascii)", fs::file_size(Path("scene.txt")));
   EXPECT_EQ(r.out, expected.str());
 
   const RunResult bin = RunSnk({"stat", Path("scene.snkb")});
   EXPECT_TRUE(Contains(bin.out, "Format: binary\nChunks: 11\n")) << bin.out;
   EXPECT_TRUE(Contains(bin.out, "Text size (utf8): ")) << bin.out;
+}
+
+// Runs the tool with its standard streams on a terminal (a pseudo-terminal
+// that Python opens) and gives what the terminal showed.
+RunResult RunSnkOnTerminal(const std::vector<std::string>& args) {
+  std::vector<std::string> command = {
+      "-c",
+      "import os, pty, sys\n"
+      "pid, fd = pty.fork()\n"
+      "if pid == 0:\n"
+      "    os.execv(sys.argv[1], sys.argv[1:])\n"
+      "shown = b''\n"
+      "while True:\n"
+      "    try:\n"
+      "        data = os.read(fd, 65536)\n"
+      "    except OSError:\n"
+      "        break\n"
+      "    if not data:\n"
+      "        break\n"
+      "    shown += data\n"
+      "sys.stdout.buffer.write(shown)\n"
+      "sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))\n",
+      MRV_TEST_SNK_PROGRAM};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/python3", command);
+}
+
+TEST_F(SnkTool, LargeInputShowsProgressOnATerminalOnly) {
+  // 65 MiB, nearly all of it a comment, which reads quickly.
+  const std::string big = "a 1\n/*" + std::string(65u << 20, 'x') + "*/\n";
+  WriteFile(Path("big.snk"), big);
+  const RunResult shown = RunSnkOnTerminal({"check", Path("big.snk")});
+  EXPECT_EQ(shown.status, 0) << shown.out;
+  EXPECT_TRUE(Contains(shown.out, "\rsnk: reading " + Path("big.snk") + ": 32 of 65 MiB (50%)"))
+      << shown.out.substr(0, 400);
+  // The line is gone before the result is shown.
+  EXPECT_TRUE(Contains(shown.out, "\r\033[Ksnk: Checked 1 file(s), 0 with errors.")) << shown.out;
+
+  EXPECT_FALSE(Contains(RunSnkOnTerminal({"check", Path("big.snk"), "-quiet"}).out, "reading"));
+  EXPECT_FALSE(Contains(RunSnkOnTerminal({"check", c_example}).out, "reading"));
+  const RunResult piped = RunSnk({"convert", Path("big.snk"), Path("big.snkb")});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_FALSE(Contains(piped.out + piped.err, "reading"));
 }
 
 TEST_F(SnkTool, LogFileGetsEveryLineEvenWhenQuiet) {
@@ -570,7 +658,7 @@ TEST_F(SnkTool, LogFileGetsEveryLineEvenWhenQuiet) {
   EXPECT_EQ(log.substr(0, 3), "\xef\xbb\xbf");
   EXPECT_TRUE(Contains(log, " N About: snk, the snake file tool\r\n")) << log;
   EXPECT_TRUE(
-      Contains(log, " E " + Path("bad.snk") + "|3,5: End of line within string literal.\r\n"))
+      Contains(log, " E " + Path("bad.snk") + ":3:5: End of line within string literal.\r\n"))
       << log;
   EXPECT_TRUE(Contains(log, " N snk: Checked 1 file(s), 1 with errors.\r\n")) << log;
   EXPECT_TRUE(Contains(log, "is not binary.")) << log;

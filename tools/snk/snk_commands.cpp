@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "snk_input.h"
+#include "snk_io.h"
+#include "snk_json.h"
 #include "snk_stat.h"
 #include "sys/sys_console.h"
 #include "util/base/util_msg.h"
@@ -52,14 +53,11 @@ constexpr int c_destCacheSize = 1 << 16;
 using Tree = mrv_CUtilSnkAccessTree;
 
 // The text of a note as the console shows it: a text position in front
-// takes the -posformat form, as in the evaluator's lines. Anything else
-// there (the tool's own "snk", a bare path) stays as it is.
+// takes the -posformat form, as in the evaluator's lines.
 mrv_CUtilStr ConsoleTextOf(const SnkContext& ctx, const mrv_CUtilMsg& msg) {
   const mrv_CUtilStr text = msg.CalcStdText();
-  const mrv_CUtilStr info = mrv_CUtilMsg::CalcPrimInfoOfText(text);
-  mrv_CUtilTextStreamPos pos;
-  if (!mrv_CUtilTextStreamPos::ParseStd(pos, info) || pos.Line == 0) return text;
-  return mrv_CUtilTextStreamPos::ReformatInfo(info, ctx.Opt->PosFormat) +
+  return mrv_CUtilTextStreamPos::ReformatInfo(mrv_CUtilMsg::CalcPrimInfoOfText(text),
+                                              ctx.Opt->PosFormat) +
          mrv_CUtilMsg::CalcPrimInfoFollowOfText(text);
 }
 
@@ -77,8 +75,10 @@ void Note(const SnkContext& ctx, const mrv_CUtilMsg& msg) {
 // Loads a file and stops the command when that drew errors: nothing is
 // made of a file that did not load cleanly.
 mrv_CUtilPtr<mrv_CUtilSnkChunk> LoadOrAbort(const SnkContext& ctx, const mrv_CUtilStr& path,
-                                            int& format, bool positions = false) {
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> root = SnkLoad(ctx.Handler, path, format, nullptr, positions);
+                                            int& format, bool positions = false,
+                                            bool progress = false) {
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root =
+      SnkLoad(ctx.Handler, path, format, nullptr, positions, progress);
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
   // A file that could not be opened always reports; stop in any case.
   if (!root) mrv_CUtilMsgAbort::FatalErrorMsgAbort();
@@ -91,14 +91,14 @@ void WriteDest(const SnkContext& ctx, mrv_CUtilSnkChunk* root, const mrv_CUtilSt
                int format) {
   const mrv_CUtilPtr<mrv_CUtilDestFile> dest(
       new mrv_CUtilDestFile(ctx.Handler, c_snkInfo, path, path, ctx.Opt->Compare, c_destCacheSize));
-  mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, dest, false, format, root);
+  SnkWrite(ctx.Handler, dest, format, ctx.Opt->Crlf, root);
   // An abort here drops the temporary file with the destination file.
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
   dest->Close();
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
   if (dest->WasWritten()) {
-    Note(ctx, mrv_CUtilMsg(c_codeWritten, c_templWritten,
-                           {c_snkInfo, path, mrv_CUtilSnkWork::GetSnkFormatStr(format)}));
+    Note(ctx,
+         mrv_CUtilMsg(c_codeWritten, c_templWritten, {c_snkInfo, path, SnkFormatName(format)}));
   } else {
     Note(ctx, mrv_CUtilMsg(c_codeUnchanged, c_templUnchanged, {c_snkInfo, path}));
   }
@@ -113,7 +113,7 @@ void WriteOutput(const SnkContext& ctx, mrv_CUtilSnkChunk* root, const mrv_CUtil
     return;
   }
   const mrv_CUtilPtr<mrv_CUtilStream> out = SnkOpenStdOut(ctx.Handler);
-  mrv_CUtilSnkWork::WriteStream(ctx.Handler, c_snkInfo, out, false, format, root);
+  SnkWrite(ctx.Handler, out, format, ctx.Opt->Crlf, root);
   out->Close();
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
 }
@@ -295,13 +295,15 @@ int SnkCheck(const SnkContext& ctx) {
     mrv_CUtilPtr<mrv_CUtilStream> stream;
     // Every file is checked: listing all errors is the point, so the
     // command does not stop at the evaluator's wish between files.
-    SnkLoad(ctx.Handler, ctx.Args.GetAt(i), format, &stream);
+    SnkLoad(ctx.Handler, ctx.Args.GetAt(i), format, &stream, false, !ctx.Opt->Quiet);
     const bool hasErrors = ctx.StdIo->GetErrorCnt() != errorsBefore;
     if (hasErrors) ++failed;
     if (!stream) continue;
     // A binary reader that failed stops anywhere within the document; the
-    // end of a text stays where it is whatever the errors before it.
-    if (!hasErrors || format != c_mrvSnkFormatBinary) WarnTrailingContent(ctx, stream, format);
+    // end of a text stays where it is whatever the errors before it. JSON
+    // allows nothing after its document.
+    if (format != c_snkFormatJson && (!hasErrors || format != c_mrvSnkFormatBinary))
+      WarnTrailingContent(ctx, stream, format);
     stream->Close();
   }
   Note(ctx, mrv_CUtilMsg(c_codeChecked, c_templChecked,
@@ -314,8 +316,11 @@ int SnkConvert(const SnkContext& ctx) {
   const mrv_CUtilStr out = ctx.Args.GetAt(1);
   try {
     int format = 0;
-    const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, ctx.Args.GetAt(0), format);
-    WriteOutput(ctx, root, out, ctx.Format);
+    const mrv_CUtilPtr<mrv_CUtilSnkChunk> root =
+        LoadOrAbort(ctx, ctx.Args.GetAt(0), format, false, !ctx.Opt->Quiet);
+    // An output named ".json" asks for JSON unless a format is given.
+    const bool json = ctx.Opt->FormatName.IsEmpty() && SnkIsJsonPath(out);
+    WriteOutput(ctx, root, out, json ? c_snkFormatJson : ctx.Format);
   } catch (const mrv_CUtilMsgAbort&) {
     Note(ctx, mrv_CUtilMsg(c_codeNotWritten, c_templNotWritten, {c_snkInfo, out}));
     throw;
@@ -336,21 +341,21 @@ int SnkStat(const SnkContext& ctx) {
   const mrv_CUtilPtr<mrv_CUtilSnkChunk> root = LoadOrAbort(ctx, path, format);
   const SnkTreeStat stat = SnkCalcTreeStat(root);
   const int textFormat = TextFormatOf(format);
-  const int64_t binarySize = SnkCalcWrittenSize(ctx.Handler, root, c_mrvSnkFormatBinary);
-  const int64_t textSize = SnkCalcWrittenSize(ctx.Handler, root, textFormat);
+  const bool crlf = ctx.Opt->Crlf;
+  const int64_t binarySize = SnkCalcWrittenSize(ctx.Handler, root, c_mrvSnkFormatBinary, crlf);
+  const int64_t textSize = SnkCalcWrittenSize(ctx.Handler, root, textFormat, crlf);
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
 
   PrintLine("File", path);
-  PrintLine("Format", format ? mrv_CUtilSnkWork::GetSnkFormatStr(format) : "(none, empty)");
+  PrintLine("Format", format ? SnkFormatName(format) : "(none, empty)");
   PrintLine("Chunks", mrv_CUtilStrUtil::StrOfInt64s(stat.ChunkCnt));
   PrintLine("Fields", mrv_CUtilStrUtil::StrOfInt64s(stat.FieldCnt));
   PrintLine("Integers", mrv_CUtilStrUtil::StrOfInt64s(stat.IntCnt));
   PrintLine("Floats", mrv_CUtilStrUtil::StrOfInt64s(stat.FloatCnt));
   PrintLine("Strings", mrv_CUtilStrUtil::StrOfInt64s(stat.StrCnt));
   PrintLine("Depth", mrv_CUtilStrUtil::StrOfInt64s(stat.Depth));
-  PrintLine("Binary size", mrv_CUtilStrUtil::StrOfInt64s(binarySize));
-  PrintLine(mrv_CUtilStr("Text size (") + mrv_CUtilSnkWork::GetSnkFormatStr(textFormat) + ")",
-            mrv_CUtilStrUtil::StrOfInt64s(textSize));
+  PrintLine("Binary size", SnkSizeText(binarySize));
+  PrintLine(mrv_CUtilStr("Text size (") + SnkFormatName(textFormat) + ")", SnkSizeText(textSize));
   mrv_SysStdOutFlush();
   return c_snkExitOk;
 }
@@ -358,7 +363,7 @@ int SnkStat(const SnkContext& ctx) {
 int SnkGet(const SnkContext& ctx) {
   if (ctx.Format != c_mrvUnicodeFormatAscii && ctx.Format != c_mrvUnicodeFormatUtf8) {
     ReportError(ctx, mrv_CUtilMsg(c_codeGetFormat, c_templGetFormat,
-                                  {c_snkInfo, mrv_CUtilSnkWork::GetSnkFormatStr(ctx.Format)}));
+                                  {c_snkInfo, SnkFormatName(ctx.Format)}));
     return c_snkExitUsage;
   }
   const mrv_CUtilStr path = ctx.Args.GetAt(1);
@@ -411,7 +416,8 @@ int SnkSet(const SnkContext& ctx) {
 
   // The file's own format unless asked otherwise; an empty file had none.
   int outFormat = ctx.Opt->FormatName.IsEmpty() ? format : ctx.Format;
-  if (!mrv_CUtilSnkWork::IsSnkFormatValid(outFormat)) outFormat = c_mrvUnicodeFormatUtf8;
+  if (outFormat != c_snkFormatJson && !mrv_CUtilSnkWork::IsSnkFormatValid(outFormat))
+    outFormat = c_mrvUnicodeFormatUtf8;
   WriteOutput(ctx, root, file, outFormat);
   return c_snkExitOk;
 }

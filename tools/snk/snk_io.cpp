@@ -1,12 +1,16 @@
-#include "snk_input.h"
+#include "snk_io.h"
 
+#include "snk_json.h"
+#include "snk_progress.h"
 #include "sys/sys_console.h"
 #include "sys/sys_file.h"
+#include "util/snake/util_snk_text.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_cachedfile.h"
 #include "util/stream/util_file.h"
 #include "util/stream/util_memstream.h"
 #include "util/stream/util_streambuf.h"
+#include "util/stream/util_unicodestream.h"
 
 namespace {
 
@@ -50,20 +54,48 @@ mrv_CUtilPtr<mrv_CUtilStream> OpenInput(mrv_CUtilMsgHandler* handler, const mrv_
 
 }  // namespace
 
+mrv_CUtilStr SnkFormatName(int format) {
+  return format == c_snkFormatJson ? mrv_CUtilStr("json")
+                                   : mrv_CUtilSnkWork::GetSnkFormatStr(format);
+}
+
 mrv_CUtilPtr<mrv_CUtilSnkChunk> SnkLoad(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path,
                                         int& format, mrv_CUtilPtr<mrv_CUtilStream>* rest,
-                                        bool positions) {
+                                        bool positions, bool progress) {
   format = 0;
   mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
-  const mrv_CUtilPtr<mrv_CUtilStream> stream = OpenInput(handler, path);
+  mrv_CUtilPtr<mrv_CUtilStream> stream = OpenInput(handler, path);
   if (!stream) return root;
-  mrv_CUtilSnkWork::ReadStream(handler, c_snkInfo, stream, !positions, format, root);
+  if (progress) stream = SnkWithProgress(stream);
+  if (SnkIsJsonPath(path) || SnkIsJsonStream(stream)) {
+    format = c_snkFormatJson;
+    root = SnkReadJson(handler, mrv_CUtilStream::GetNameOf(stream), stream);
+  } else {
+    mrv_CUtilSnkWork::ReadStream(handler, c_snkInfo, stream, !positions, format, root);
+  }
   if (rest) {
     *rest = stream;
   } else {
     stream->Close();
   }
   return root;
+}
+
+void SnkWrite(mrv_CUtilMsgHandler* handler, mrv_CUtilStream* stream, int format, bool crlf,
+              mrv_CUtilSnkChunk* root) {
+  if (format == c_snkFormatJson) {
+    SnkWriteJson(handler, mrv_CUtilStream::GetNameOf(stream), stream, root);
+    return;
+  }
+  if (format == c_mrvSnkFormatBinary) {
+    mrv_CUtilSnkWork::WriteStream(handler, c_snkInfo, stream, false, format, root);
+    return;
+  }
+  mrv_CUtilSnkTextWriteParam param;
+  param.NewLine = crlf ? "\r\n" : "\n";
+  mrv_CUtilUnicodeStream::WriteHead(stream, format);
+  mrv_CUtilSnkTextWrite::WriteData(handler, c_snkInfo, param, stream, false, format, root);
+  mrv_CUtilUnicodeStream::WriteStr(stream, format, param.NewLine);
 }
 
 mrv_CUtilPtr<mrv_CUtilStream> SnkOpenStdOut(mrv_CUtilMsgHandler* handler) {

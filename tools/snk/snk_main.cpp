@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "snk_commands.h"
-#include "snk_input.h"
+#include "snk_io.h"
 #include "snk_options.h"
 #include "sys/sys_console.h"
 #include "util/base/util_msg.h"
@@ -25,6 +25,8 @@ constexpr char c_templMissingValue[] = "Option \"[1]\" needs a value after it.";
 constexpr char c_codeArgCnt[] = "tools/snk/snk_main.arg_cnt";
 constexpr char c_templArgCnt[] = "Command \"[1]\" takes [2], not [3] argument(s).";
 
+constexpr char c_defaultPosFormat[] = "[path]:[line]:[col]";
+
 constexpr char c_usage[] =
     "Usage: snk COMMAND ARGUMENTS [OPTIONS]\n"
     "Commands on snake files, binary or text in any encoding:\n"
@@ -41,15 +43,19 @@ constexpr char c_usage[] =
     "PATH: field names or indexes from 0, joined by \".\", each followed by the\n"
     "      index of its chunk \"[n]\" where that is not 0: \"camera.fov\",\n"
     "      \"node.3.tags\", \"shadow[1].map_size\"\n"
-    "A FILE of \"-\" is standard input (set writes the result to standard output).\n"
+    "A FILE of \"-\" is standard input (set writes the result to standard output),\n"
+    "an OUT of \"-\" standard output. Input in JSON (a FILE ending in \".json\", or\n"
+    "starting with \"[\") is read as the tree it stands for.\n"
     "Options:\n"
-    "  -format NAME      binary, ascii, utf8, utf16be or utf16le\n"
-    "                    (convert: binary by default; cat, get: utf8;\n"
-    "                    set: the file's own format)\n"
+    "  -format NAME      binary, ascii, utf8, utf16be, utf16le or json\n"
+    "                    (convert: binary by default, json for an OUT ending\n"
+    "                    in \".json\"; cat, get: utf8; set: the file's own)\n"
+    "  -crlf             text lines end in CR LF instead of LF\n"
     "  -compare          convert, set: leave an output that would not change\n"
     "                    untouched\n"
     "  -log FILE         append every message to a log file (\"$\": time stamp)\n"
-    "  -posformat TEMPL  positions as TEMPL, e.g. \"[path]:[line]:[col]\"\n"
+    "  -posformat TEMPL  positions as TEMPL (default \"[path]:[line]:[col]\";\n"
+    "                    \"[path]|[line],[col]\" is the library's own form)\n"
     "  -quiet            no notes on the console\n"
     "  -noinfo           accepted as before; it changes nothing\n"
     "  -help (-h, --help), -version (--version)\n"
@@ -100,6 +106,7 @@ void ExtractOptions(mrv_CUtilCmdLine& cmdLine, SnkOptions& opt) {
   // positions.
   cmdLine.ExtractOptTag("-noinfo");
   opt.Compare = cmdLine.ExtractOptTag("-compare");
+  opt.Crlf = cmdLine.ExtractOptTag("-crlf");
   for (const char* name : {"-log", "-posformat", "-format"}) {
     const int last = cmdLine.GetCurArgCnt() - 1;
     if (last >= 0 && cmdLine.GetCurArgStr(last) == name) opt.MissingValue = name;
@@ -107,6 +114,8 @@ void ExtractOptions(mrv_CUtilCmdLine& cmdLine, SnkOptions& opt) {
   cmdLine.ExtractOptStr(opt.LogFile, "-log");
   cmdLine.ExtractOptStr(opt.PosFormat, "-posformat");
   cmdLine.ExtractOptStr(opt.FormatName, "-format");
+  // Positions as compilers give them, which editors and terminals follow.
+  if (opt.PosFormat.IsEmpty()) opt.PosFormat = c_defaultPosFormat;
   for (int i = 0; i < cmdLine.GetCurArgCnt(); ++i) opt.Args.InsertBack(cmdLine.GetCurArgStr(i));
 }
 
@@ -193,8 +202,10 @@ int Run(mrv_CUtilMsgHandler* handler, mrv_CUtilStdIo* stdIo, int argc, char** ar
   ctx.Opt = &opt;
   if (command) {
     ctx.ConsoleNotes = !opt.Quiet && command->consoleNotes;
-    ctx.Format = mrv_CUtilSnkWork::GetSnkFormatCodeCheck(handler, c_snkInfo, opt.FormatName,
-                                                         command->defaultFormat);
+    ctx.Format = opt.FormatName == "json"
+                     ? c_snkFormatJson
+                     : mrv_CUtilSnkWork::GetSnkFormatCodeCheck(handler, c_snkInfo, opt.FormatName,
+                                                               command->defaultFormat);
   }
   if (stdIo->GetErrorCnt() > 0) return c_snkExitUsage;
   usagePhase = false;

@@ -12,6 +12,7 @@ struct SnkOptions {
   mrv_CUtilStr LogFile;       // -log
   mrv_CUtilStr PosFormat;     // -posformat
   bool Compare = false;       // -compare
+  bool Crlf = false;          // -crlf: text lines end in CR LF
   bool Quiet = false;         // -quiet: no notes on the console
   mrv_CUtilStr MissingValue;  // a valued option given last, without its value
   bool Help = false;

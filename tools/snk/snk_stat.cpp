@@ -1,9 +1,11 @@
 #include "snk_stat.h"
 
 #include <algorithm>
+#include <string>
 
-#include "snk_input.h"
+#include "snk_io.h"
 #include "util/base/util_ptr.h"
+#include "util/base/util_strbuf.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_stream.h"
 
@@ -67,8 +69,30 @@ SnkTreeStat SnkCalcTreeStat(mrv_CUtilSnkChunk* root) {
   return stat;
 }
 
-int64_t SnkCalcWrittenSize(mrv_CUtilMsgHandler* handler, mrv_CUtilSnkChunk* root, int format) {
+int64_t SnkCalcWrittenSize(mrv_CUtilMsgHandler* handler, mrv_CUtilSnkChunk* root, int format,
+                           bool crlf) {
   const mrv_CUtilPtr<SnkSizeStream> stream(new SnkSizeStream);
-  mrv_CUtilSnkWork::WriteStream(handler, c_snkInfo, stream, false, format, root);
+  SnkWrite(handler, stream, format, crlf, root);
   return stream->GetWrittenSize();
+}
+
+mrv_CUtilStr SnkSizeText(int64_t size) {
+  // Sizes pass 4 GB: the library's own 64-bit forms print 32 bits.
+  mrv_CUtilStrBuf text(std::to_string(size).c_str());
+  text.Append(size == 1 ? " byte" : " bytes");
+  static const char* const c_units[] = {"KiB", "MiB", "GiB"};
+  double scaled = static_cast<double>(size);
+  int unit = -1;
+  while (unit < 2 && scaled >= 1024) {
+    scaled /= 1024;
+    ++unit;
+  }
+  if (unit >= 0) {
+    text.Append(" (");
+    text.AppendDouble(scaled, 0, 0, 1);
+    text.AppendChar(' ');
+    text.Append(c_units[unit]);
+    text.AppendChar(')');
+  }
+  return text;
 }

@@ -19,5 +19,10 @@ struct SnkTreeStat {
 
 SnkTreeStat SnkCalcTreeStat(mrv_CUtilSnkChunk* root);
 
-// The number of bytes the tree takes in format, written nowhere.
-int64_t SnkCalcWrittenSize(mrv_CUtilMsgHandler* handler, mrv_CUtilSnkChunk* root, int format);
+// The number of bytes the tree takes in format, written nowhere, text with
+// the tool's line ends.
+int64_t SnkCalcWrittenSize(mrv_CUtilMsgHandler* handler, mrv_CUtilSnkChunk* root, int format,
+                           bool crlf);
+
+// A size for people: "512 bytes", "20656 bytes (20.2 KiB)", up to GiB.
+mrv_CUtilStr SnkSizeText(int64_t size);
