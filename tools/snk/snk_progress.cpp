@@ -3,13 +3,14 @@
 #include <string>
 
 #include "sys/sys_console.h"
-#include "util/stream/util_stream.h"
+#include "util/stream/util_readahead.h"
 
 namespace {
 
 constexpr int64_t c_mib = int64_t{1} << 20;
 
-class SnkProgressStream : public mrv_CUtilStreamDeleg {
+// A pass-on stream, so that the readers still read ahead in blocks.
+class SnkProgressStream : public mrv_CUtilStreamPassOn {
  public:
   explicit SnkProgressStream(mrv_CUtilStream* target)
       : m_target(target), m_name(target->GetName().GetChars()), m_size(target->GetSize()) {}

@@ -8,6 +8,7 @@
 #include "util/base/util_str.h"
 #include "util/inet/util_inet_socket.h"
 #include "util/stream/util_addrport.h"
+#include "util/stream/util_readahead.h"
 #include "util/stream/util_stream.h"
 
 class mrv_CUtilInetTcpListen;
@@ -20,7 +21,7 @@ class mrv_CUtilInetTcpListen;
 //
 // The two socket options go to the platform layer unchanged (there: the
 // sizes of the send and receive buffers, 0 for the system's).
-class MRV_UTIL_API mrv_CUtilInetTcpStream : public mrv_CUtilStream {
+class MRV_UTIL_API mrv_CUtilInetTcpStream : public mrv_CUtilStream, public mrv_CUtilStreamArriving {
  public:
   // Waits until connected. An empty name becomes the connection's text
   // (GetConStr), or the address asked for when the connection failed.

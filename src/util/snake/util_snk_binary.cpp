@@ -85,15 +85,22 @@ inline uint32_t LoadBigEndian32(const unsigned char* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
 
-// False when the stream ends before the terminator.
-bool ReadMasked(mrv_CUtilStream* stream, mrv_CUtilStrBuf& buf) {
+// False when the stream ends before the terminator. With wait the bytes
+// still to come are waited for (a stream that can only say what is at hand),
+// else the stream ends where it has nothing more.
+bool ReadMasked(mrv_CUtilStream* stream, mrv_CUtilStrBuf& buf, bool wait = false) {
   buf.Clear();
   unsigned char byte = 0;
-  while (stream->ReadPartial(1, &byte) == 1) {
+  for (;;) {
+    if (wait) {
+      stream->Read(1, &byte);
+      if (!stream->IsValid()) return false;
+    } else if (stream->ReadPartial(1, &byte) != 1) {
+      return false;
+    }
     if (byte == c_strMask) return true;
     buf.AppendChar(static_cast<char>(byte ^ c_strMask));
   }
-  return false;
 }
 
 }  // namespace
@@ -128,7 +135,8 @@ mrv_CUtilSnkBinarySeqRead::mrv_CUtilSnkBinarySeqRead(mrv_CUtilMsgHandler* handle
       m_info(info),
       m_stream(stream),
       m_streamName(mrv_CUtilStream::GetNameOf(stream)),
-      m_noInfo(noInfo) {
+      m_noInfo(noInfo),
+      m_endKnown(!mrv_UtilStreamIsArriving(stream)) {
   ReadHeader(magicRead);
 }
 
@@ -504,7 +512,7 @@ uint32_t mrv_CUtilSnkBinarySeqRead::ReadInt32BigEndian() {
 }
 
 bool mrv_CUtilSnkBinarySeqRead::ReadMaskedBuf() {
-  if (m_blockCap == 0) return ReadMasked(m_stream, m_buf);
+  if (m_blockCap == 0) return ReadMasked(m_stream, m_buf, !m_endKnown);
   m_buf.Clear();
   for (;;) {
     const unsigned char* const first = m_block + m_blockPos;

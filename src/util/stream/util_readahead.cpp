@@ -24,6 +24,9 @@ bool HasKnownPos(mrv_CUtilStream* stream) {
 mrv_CUtilStream* mrv_UtilReadAheadGiveBackOf(mrv_CUtilStream* stream, int blockSize) {
   if (stream == nullptr) return nullptr;
   if (HasKnownPos(stream)) return stream;
+  if (auto* const passOn = dynamic_cast<mrv_CUtilStreamPassOn*>(stream)) {
+    return mrv_UtilReadAheadGiveBackOf(passOn->DelegGetTarget(), blockSize);
+  }
   if (typeid(*stream) != typeid(mrv_CUtilAheadStream)) return nullptr;
   auto* const ahead = static_cast<mrv_CUtilAheadStream*>(stream);
   mrv_CUtilStream* const child = ahead->GetChild();
@@ -31,4 +34,8 @@ mrv_CUtilStream* mrv_UtilReadAheadGiveBackOf(mrv_CUtilStream* stream, int blockS
   const unsigned char* data = nullptr;
   ahead->QueryAhead(pending, data, 0);
   return child != nullptr && HasKnownPos(child) && pending <= blockSize ? child : nullptr;
+}
+
+bool mrv_UtilStreamIsArriving(mrv_CUtilStream* stream) {
+  return dynamic_cast<mrv_CUtilStreamArriving*>(stream) != nullptr;
 }

@@ -7,6 +7,7 @@
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
 #include "util/stream/util_fifostream.h"
+#include "util/stream/util_readahead.h"
 #include "util/stream/util_stream.h"
 
 // The set-up that the read and write buffers share: a first-in first-out
@@ -44,7 +45,8 @@ class MRV_UTIL_API mrv_CUtilStreamBufBase : public mrv_CUtilStream {
 
 // Reads a slow child (a network connection) through a buffer that PollRead
 // tops up with what the child has at once. Writing does nothing.
-class MRV_UTIL_API mrv_CUtilStreamReadBuf : public mrv_CUtilStreamBufBase {
+class MRV_UTIL_API mrv_CUtilStreamReadBuf : public mrv_CUtilStreamBufBase,
+                                            public mrv_CUtilStreamArriving {
  public:
   mrv_CUtilStreamReadBuf(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
                          mrv_CUtilStream* child, int bufSize, bool grow);
