@@ -41,7 +41,7 @@
 #include <string>
 
 #include "util/base/util_str.h"
-#include "util/base/util_strpool.h"
+#include "util/cont/util_strpool.h"
 #include "util/snake/util_snk.h"
 
 namespace snk_scene {

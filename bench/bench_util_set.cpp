@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "util/base/util_str.h"
-#include "util/base/util_strpool.h"
 #include "util/cont/util_set.h"
+#include "util/cont/util_strpool.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "sys/sys_alloc.h"
 #include "sys/sys_console.h"
-#include "util/versioncheck/util_ident.h"
+#include "sys/sys_ident.h"
 
 namespace {
 

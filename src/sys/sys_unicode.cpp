@@ -1,7 +1,6 @@
 #include "sys/sys_unicode.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <climits>
 #include <cstdint>

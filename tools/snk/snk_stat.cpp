@@ -6,7 +6,6 @@
 #include "snk_io.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_strbuf.h"
-#include "util/snake/util_snk_work.h"
 #include "util/stream/util_stream.h"
 
 namespace {

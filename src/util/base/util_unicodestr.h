@@ -1,10 +1,10 @@
 #pragma once
 
 #include "util/base/util_config.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_seq.h"
 #include "util/base/util_str.h"
 #include "util/base/util_strbuf.h"
-#include "util/cont/util_ownarray.h"
 
 // Between the library's 8-bit text (UTF-8) and code points, and between it
 // and UTF-8 or UTF-16 arrays. Invalid sequences decode to -1.

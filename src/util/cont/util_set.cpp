@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "sys/sys_alloc.h"
 #include "util/cont/util_setorder.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "sys/sys_alloc.h"
 #include "util/base/util_config.h"
 #include "util/base/util_str.h"
 #include "util/cont/util_tree.h"

@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "util/base/util_config.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_ptr.h"
-#include "util/cont/util_ownarray.h"
 
 // A counted image of 32-bit pixels 0xAABBGGRR (red in the low byte, alpha
 // 255 opaque), row by row from the top, each row left to right. The pixel

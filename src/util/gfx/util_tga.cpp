@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "util/base/util_msgutil.h"
-#include "util/cont/util_ownarray.h"
+#include "util/base/util_ownarray.h"
 
 namespace {
 

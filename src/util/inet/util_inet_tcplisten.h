@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "util/base/util_config.h"
 #include "util/base/util_msghandler.h"
 #include "util/base/util_ptr.h"

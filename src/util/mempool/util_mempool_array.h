@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <type_traits>
 #include <utility>
 

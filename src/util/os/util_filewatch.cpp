@@ -1,8 +1,8 @@
 #include "util/os/util_filewatch.h"
 
 #include "util/base/util_msgutil.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_systext.h"
-#include "util/cont/util_ownarray.h"
 #include "util/os/util_filesystem.h"
 
 namespace {

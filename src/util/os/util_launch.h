@@ -3,9 +3,9 @@
 #include "sys/sys_launch.h"
 #include "util/base/util_config.h"
 #include "util/base/util_msghandler.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
-#include "util/cont/util_ownarray.h"
 
 // Starting other programs. A command line is split into arguments by the
 // rules of mrv_CUtilCmdLine::AssignLine (blanks separate, an argument that

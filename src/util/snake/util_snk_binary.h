@@ -9,9 +9,12 @@
 #include "util/base/util_strbuf.h"
 #include "util/cont/util_array.h"
 #include "util/snake/util_snk.h"
-#include "util/snake/util_snk_build.h"
 #include "util/snake/util_snk_seq.h"
 #include "util/stream/util_stream.h"
+
+namespace mrv_detail {
+class SnkTreeBuild;
+}
 
 // The binary snake form: the magic "morvane_snake_binary" and a zero byte,
 // the version "4" and a zero byte, then the root chunk. Counts and integers

@@ -4,8 +4,8 @@
 #include "util/base/util_msghandler.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
-#include "util/base/util_strpool.h"
 #include "util/cont/util_array.h"
+#include "util/cont/util_strpool.h"
 #include "util/geo/util_vec.h"
 #include "util/snake/util_snk.h"
 

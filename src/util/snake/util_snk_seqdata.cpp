@@ -1,7 +1,5 @@
 #include "util/snake/util_snk_seqdata.h"
 
-#include <cstdint>
-
 namespace {
 
 // Usage errors: info 0 the position (reader) or the name (writer), info 1

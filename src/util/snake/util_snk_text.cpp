@@ -1,7 +1,6 @@
 #include "util/snake/util_snk_text.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "sys/sys_unicode.h"

@@ -6,7 +6,7 @@
 #include "util/base/util_seq.h"
 #include "util/base/util_str.h"
 #include "util/base/util_strbuf.h"
-#include "util/base/util_strpool.h"
+#include "util/cont/util_strpool.h"
 #include "util/snake/util_snk.h"
 #include "util/snake/util_snk_build.h"
 #include "util/snake/util_snk_seq.h"

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "sys/sys_alloc.h"
-#include "sys/sys_thread.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "util/versioncheck/util_versioncheck.h"
 
 #include "sys/sys_env.h"
+#include "sys/sys_ident.h"
 #include "util/base/util_strbuf.h"
 #include "util/base/util_systext.h"
-#include "util/os/util_filesystem.h"
-#include "util/versioncheck/util_ident.h"
 
 namespace {
 
@@ -42,6 +41,11 @@ struct LoadTimeCheck {
 };
 const LoadTimeCheck s_loadTimeCheck;
 
+// Where mrv_CUtilFilesystem::GetDir cuts a path: after a "/", "\" or ":".
+// The file-system class sits in the layer above this one, since the log
+// header of the standard I/O evaluator shows the identification table.
+bool IsDirEnd(char ch) { return ch == '/' || ch == '\\' || ch == ':'; }
+
 }  // namespace
 
 mrv_CUtilStr mrv_CUtilGeneral::GeneralDefVal(const mrv_CUtilStr& key) {
@@ -69,7 +73,12 @@ mrv_CUtilStr mrv_CUtilGeneral::ReplaceGeneralDefs(const mrv_CUtilStr& text) {
 
 mrv_CUtilStr mrv_CUtilBasicInfo::GetAppPath() { return mrv_UtilTakeSysText(mrv_SysAllocAppPath()); }
 
-mrv_CUtilStr mrv_CUtilBasicInfo::GetAppDir() { return mrv_CUtilFilesystem::GetDir(GetAppPath()); }
+mrv_CUtilStr mrv_CUtilBasicInfo::GetAppDir() {
+  const mrv_CUtilStr path = GetAppPath();
+  int end = path.GetLen();
+  while (end > 0 && !IsDirEnd(path[end - 1])) --end;
+  return path.GetHead(end);
+}
 
 mrv_CUtilStr mrv_CUtilBasicInfo::GetOsInfo() { return mrv_UtilTakeSysText(mrv_SysAllocOsInfo()); }
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_seq.h"
 #include "util/base/util_str.h"
 #include "util/base/util_strbuf.h"
 #include "util/base/util_unicodestr.h"
-#include "util/cont/util_ownarray.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "support/alloc_counter.h"
 #include "sys/sys_alloc.h"
-#include "util/cont/util_ownarray.h"
+#include "util/base/util_ownarray.h"
 
 namespace {
 

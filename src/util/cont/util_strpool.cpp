@@ -1,4 +1,4 @@
-#include "util/base/util_strpool.h"
+#include "util/cont/util_strpool.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 #include "support/alloc_counter.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
-#include "util/base/util_strpool.h"
+#include "util/cont/util_strpool.h"
 
 namespace {
 
