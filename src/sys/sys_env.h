@@ -6,11 +6,11 @@
 // mrv_SysFreeFunc; null when the system does not tell.
 
 // The path of the running program's executable.
-MRV_SYS_API char* mrv_SysAllocAppPath();
+[[nodiscard]] MRV_SYS_API char* mrv_SysAllocAppPath();
 // One line on the operating system (name, release, machine).
-MRV_SYS_API char* mrv_SysAllocOsInfo();
+[[nodiscard]] MRV_SYS_API char* mrv_SysAllocOsInfo();
 // One line on the processor (model name and the number of processors).
-MRV_SYS_API char* mrv_SysAllocCpuInfo();
+[[nodiscard]] MRV_SYS_API char* mrv_SysAllocCpuInfo();
 
 // The load-time version check: a module announces the identification of
 // its build (interop) and the source that makes the check. This library

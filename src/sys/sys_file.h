@@ -60,7 +60,7 @@ MRV_SYS_API int mrv_SysFileIsEnd(mrv_SysFileHandle handle, bool& isEnd);
 MRV_SYS_API int mrv_SysFileGetErrorKind(int code);
 // The text of an error code (never null, also for an unknown code), freed by
 // the caller with mrv_SysFreeFunc.
-MRV_SYS_API char* mrv_SysFileAllocErrorText(int code);
+[[nodiscard]] MRV_SYS_API char* mrv_SysFileAllocErrorText(int code);
 
 // Test hook: when set, it is asked before every write and a non-zero result
 // fails the write with that code, writing nothing.

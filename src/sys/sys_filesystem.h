@@ -23,10 +23,10 @@ MRV_SYS_API int mrv_SysFilesystemAllocCurDir(char*& text);
 MRV_SYS_API int mrv_SysFilesystemChangeCurDir(const char* path);
 // The time of the last change, in nanoseconds since 1970-01-01 UTC.
 MRV_SYS_API int mrv_SysFilesystemGetFileTime(const char* path, int64_t& time);
-MRV_SYS_API char* mrv_SysFilesystemAllocErrorText(int code);
+[[nodiscard]] MRV_SYS_API char* mrv_SysFilesystemAllocErrorText(int code);
 
 // Paths have no universal (network) form here: always null.
-MRV_SYS_API char* mrv_SysWin32ApiAllocUniversalPath(const char* path);
+[[nodiscard]] MRV_SYS_API char* mrv_SysWin32ApiAllocUniversalPath(const char* path);
 
 // Enumeration of the entries of one directory whose names match the name part
 // of a pattern ("dir/*.txt": "*" any run of characters, "?" one character;
@@ -47,4 +47,4 @@ MRV_SYS_API bool mrv_SysFileEnumIsDir(mrv_SysFileEnumHandle handle);
 MRV_SYS_API int mrv_SysFileEnumNext(mrv_SysFileEnumHandle handle);
 // Accepts null.
 MRV_SYS_API void mrv_SysFileEnumDestroy(mrv_SysFileEnumHandle handle);
-MRV_SYS_API char* mrv_SysFileEnumAllocErrorText(int code);
+[[nodiscard]] MRV_SYS_API char* mrv_SysFileEnumAllocErrorText(int code);

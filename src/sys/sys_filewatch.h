@@ -28,4 +28,4 @@ MRV_SYS_API int mrv_SysFileWatchAllocQueryPath(mrv_CSysFileWatchImp* handle, cha
 // Accepts null.
 MRV_SYS_API void mrv_SysFileWatchDestroy(mrv_CSysFileWatchImp* handle);
 // Freed by the caller with mrv_SysFreeFunc.
-MRV_SYS_API char* mrv_SysFileWatchAllocErrorTextOfCode(int code);
+[[nodiscard]] MRV_SYS_API char* mrv_SysFileWatchAllocErrorTextOfCode(int code);

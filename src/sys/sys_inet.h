@@ -36,7 +36,7 @@ MRV_SYS_API int mrv_SysInetResolve(uint32_t& addr, const char* name);
 MRV_SYS_API int mrv_SysInetGetHostAddrArray(int& cnt, uint32_t*& addrs);
 // The text of a code of this family (never null), from mrv_SysNewArrayFunc;
 // the caller frees it with mrv_SysDeleteArrayFunc.
-MRV_SYS_API char* mrv_SysInetAllocErrorText(int code);
+[[nodiscard]] MRV_SYS_API char* mrv_SysInetAllocErrorText(int code);
 
 // The socket of each create and accept call is blocking. On failure the
 // socket is c_mrvSysInetNoSocket.

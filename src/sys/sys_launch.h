@@ -40,14 +40,14 @@ MRV_SYS_API int mrv_SysLaunchCloseInput(mrv_CSysLaunchHandleImp* handle);
 // when it ends. Accepts null.
 MRV_SYS_API void mrv_SysLaunchDestroy(mrv_CSysLaunchHandleImp* handle);
 // Freed by the caller with mrv_SysDeleteArrayFunc.
-MRV_SYS_API char* mrv_SysLaunchAllocErrorTextOfCode(int code);
+[[nodiscard]] MRV_SYS_API char* mrv_SysLaunchAllocErrorTextOfCode(int code);
 
 // Fire and forget: the child shares the caller's standard streams. With wait
 // the call returns once the program has ended; without it at once, and the
 // child is reaped when it ends. Null on success, otherwise the error text,
 // freed by the caller with mrv_SysFreeFunc.
-MRV_SYS_API char* mrv_SysLaunchCmdLineAllocError(const char* const* argv, const char* workingDir,
-                                                 bool wait);
+[[nodiscard]] MRV_SYS_API char* mrv_SysLaunchCmdLineAllocError(const char* const* argv,
+                                                               const char* workingDir, bool wait);
 
 // A document, a file or an address, handed to the desktop's opener
 // (xdg-open on PATH) when a desktop session is there (DISPLAY or
@@ -55,11 +55,11 @@ MRV_SYS_API char* mrv_SysLaunchCmdLineAllocError(const char* const* argv, const 
 // the document alone: the two further texts, the parameters and the
 // directory of other systems' openers, are not used. Null on success,
 // otherwise the error text, freed by the caller with mrv_SysFreeFunc.
-MRV_SYS_API char* mrv_SysLaunchOpenAllocError(const char* document, const char* params,
-                                              const char* dir);
+[[nodiscard]] MRV_SYS_API char* mrv_SysLaunchOpenAllocError(const char* document,
+                                                            const char* params, const char* dir);
 // A help page (a file or an address), shown as Open shows a document. The
 // error text is freed by the caller with mrv_SysDeleteArrayFunc.
-MRV_SYS_API char* mrv_SysLaunchNavigateAllocError(const char* target);
+[[nodiscard]] MRV_SYS_API char* mrv_SysLaunchNavigateAllocError(const char* target);
 
 // No window system is assumed: no window is found, none is raised.
 MRV_SYS_API bool mrv_SysLaunchIsWindowExisting(const char* title);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 
 #include "snk_commands.h"
 #include "snk_io.h"
@@ -96,11 +97,17 @@ void ReportError(mrv_CUtilMsgHandler* handler, const mrv_CUtilMsg& msg) {
   mrv_CUtilMsgHandler::ReportWith(handler, c_mrvMsgModeError, msg);
 }
 
+// Takes every one of the spellings off the line; true when any was there.
+bool ExtractAnyTag(mrv_CUtilCmdLine& cmdLine, std::initializer_list<const char*> names) {
+  bool any = false;
+  for (const char* name : names) any = cmdLine.ExtractOptTag(name) || any;
+  return any;
+}
+
 void ExtractOptions(mrv_CUtilCmdLine& cmdLine, SnkOptions& opt) {
   // The habits of other programs are understood too.
-  opt.Help = cmdLine.ExtractOptTag("-help") | cmdLine.ExtractOptTag("--help") |
-             cmdLine.ExtractOptTag("-h");
-  opt.Version = cmdLine.ExtractOptTag("-version") | cmdLine.ExtractOptTag("--version");
+  opt.Help = ExtractAnyTag(cmdLine, {"-help", "--help", "-h"});
+  opt.Version = ExtractAnyTag(cmdLine, {"-version", "--version"});
   opt.Quiet = cmdLine.ExtractOptTag("-quiet");
   // Scripts may still pass it; each command knows whether its trees need
   // positions.

@@ -37,7 +37,7 @@ class mrv_CUtilOwnArray {
   bool IsEmpty() const { return m_array == nullptr; }
 
   // Ownership passes to the caller.
-  T* Take() {
+  [[nodiscard]] T* Take() {
     T* array = m_array;
     m_array = nullptr;
     return array;

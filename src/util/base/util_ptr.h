@@ -125,7 +125,7 @@ class mrv_CUtilPtr {
   bool IsEmpty() const { return m_p == nullptr; }
   void Reset() { *this = static_cast<T*>(nullptr); }
   // Gives the reference to the caller, who must release it.
-  T* Bypass() {
+  [[nodiscard]] T* Bypass() {
     T* p = m_p;
     m_p = nullptr;
     return p;

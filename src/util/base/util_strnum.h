@@ -25,16 +25,16 @@ class MRV_UTIL_API mrv_CUtilStrNum {
   // blanks and a sign allowed, nothing after the number). The result is 0
   // whenever false is returned. An integer that needs more than 32 bits
   // fails instead of wrapping (hexadecimal and octal read as 32-bit patterns).
-  static bool ParseInt(int& value, const char* text);
-  static bool ParseInt64s(int64_t& value, const char* text);
-  static bool ParseDouble(double& value, const char* text);
-  static bool ParseFloat(float& value, const char* text);
+  [[nodiscard]] static bool ParseInt(int& value, const char* text);
+  [[nodiscard]] static bool ParseInt64s(int64_t& value, const char* text);
+  [[nodiscard]] static bool ParseDouble(double& value, const char* text);
+  [[nodiscard]] static bool ParseFloat(float& value, const char* text);
   // The same on the number characters at pos (cut with ParseNumBuf into a
   // 128-byte buffer); pos advances over them whether or not they parse.
-  static bool ParseInt(int& value, int textLen, const char* text, int& pos);
-  static bool ParseInt64s(int64_t& value, int textLen, const char* text, int& pos);
-  static bool ParseDouble(double& value, int textLen, const char* text, int& pos);
-  static bool ParseFloat(float& value, int textLen, const char* text, int& pos);
+  [[nodiscard]] static bool ParseInt(int& value, int textLen, const char* text, int& pos);
+  [[nodiscard]] static bool ParseInt64s(int64_t& value, int textLen, const char* text, int& pos);
+  [[nodiscard]] static bool ParseDouble(double& value, int textLen, const char* text, int& pos);
+  [[nodiscard]] static bool ParseFloat(float& value, int textLen, const char* text, int& pos);
 
   // True when the first of '.', 'e', 'E', 'f', 'F', 'x' in text is not 'x'.
   static bool IsFloatSpecific(const char* text);
@@ -65,7 +65,7 @@ int FormatDouble(int size, char* buf, double value, int width, int flags, int pr
 // leading zero, resp. a plain decimal of at most 15 digits ("-12.375").
 // False for anything else, which only the general parsers take; where true,
 // the value is theirs.
-bool ParsePlainInt(const char* text, const char* end, int& value);
-bool ParsePlainDouble(const char* text, const char* end, double& value);
+[[nodiscard]] bool ParsePlainInt(const char* text, const char* end, int& value);
+[[nodiscard]] bool ParsePlainDouble(const char* text, const char* end, double& value);
 
 }  // namespace mrv_detail

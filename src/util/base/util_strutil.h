@@ -21,10 +21,10 @@ class MRV_UTIL_API mrv_CUtilStrUtil {
 
   // The conversions of mrv_CUtilStrNum on the string's characters.
   static bool IsFloatSpecific(const mrv_CUtilStr& text);
-  static bool ParseInt(int& value, const mrv_CUtilStr& text);
-  static bool ParseInt64s(int64_t& value, const mrv_CUtilStr& text);
-  static bool ParseDouble(double& value, const mrv_CUtilStr& text);
-  static bool ParseFloat(float& value, const mrv_CUtilStr& text);
+  [[nodiscard]] static bool ParseInt(int& value, const mrv_CUtilStr& text);
+  [[nodiscard]] static bool ParseInt64s(int64_t& value, const mrv_CUtilStr& text);
+  [[nodiscard]] static bool ParseDouble(double& value, const mrv_CUtilStr& text);
+  [[nodiscard]] static bool ParseFloat(float& value, const mrv_CUtilStr& text);
   // Empty when the conversion fails.
   static mrv_CUtilStr StrOfInt(int value, int width = 0, int flags = 0);
   static mrv_CUtilStr StrOfIntps(int value, int width = 0, int flags = 0) {

@@ -1,5 +1,7 @@
 #include "util/cont/util_array.h"
 
+#include <algorithm>
+
 #include "util/base/util_strutil.h"
 
 namespace {
@@ -109,10 +111,5 @@ mrv_CUtilPtr<mrv_CUtilPtrBase> mrv_CUtilPtrArrayBase::ExtractBack() {
 mrv_CUtilPtrBase* mrv_CUtilPtrArrayBase::BypassPopBack() { return ExtractBack().Bypass(); }
 
 bool mrv_UtilIsEqual(const mrv_CUtilPtrArrayBase& a, const mrv_CUtilPtrArrayBase& b) {
-  if (&a == &b) return true;
-  if (a.GetCnt() != b.GetCnt()) return false;
-  for (int i = 0; i < a.GetCnt(); ++i) {
-    if (a.FetchAtRaw(i) != b.FetchAtRaw(i)) return false;
-  }
-  return true;
+  return &a == &b || std::equal(a.begin(), a.end(), b.begin(), b.end());
 }

@@ -12,6 +12,7 @@
 #include "util/base/util_msg.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
+#include "util/cont/util_iter.h"
 
 // Growable arrays: mrv_CUtilPtrArrayBase of counted references (with its
 // typed face mrv_CUtilPtrArray<T>) and mrv_CUtilArray<T> of plain values.
@@ -262,6 +263,14 @@ class ArrayStore {
   }
 };
 
+// What the pointer arrays' iterators yield: each slot's object as T* (null
+// for an empty slot), not a new reference.
+template <class T>
+struct PtrSlotAccess {
+  const mrv_CUtilPtr<mrv_CUtilPtrBase>* Slots = nullptr;
+  T* At(std::ptrdiff_t pos) const { return static_cast<T*>(Slots[pos].Get()); }
+};
+
 }  // namespace mrv_detail
 
 // A growable array of counted references; each slot is a
@@ -269,9 +278,12 @@ class ArrayStore {
 // references: the array keeps its own. Not for use by two threads at once.
 class MRV_UTIL_API mrv_CUtilPtrArrayBase {
  public:
+  // Empty, without storage.
   mrv_CUtilPtrArrayBase();
   // Capacity max(count, 4); nothing for an empty source.
   mrv_CUtilPtrArrayBase(const mrv_CUtilPtrArrayBase& other);
+  // Keeps the storage where it is large enough, else grows as below.
+  // Assigning the array to itself changes nothing.
   mrv_CUtilPtrArrayBase& operator=(const mrv_CUtilPtrArrayBase& other);
   ~mrv_CUtilPtrArrayBase();
 
@@ -279,55 +291,98 @@ class MRV_UTIL_API mrv_CUtilPtrArrayBase {
   int GetCntInt() const { return m_store.GetCnt(); }
   int GetAlloc() const { return m_store.GetAlloc(); }
   bool IsEmpty() const { return m_store.GetCnt() == 0; }
+  // 0 <= i < count.
   bool IsValidIdx(int i) const { return m_store.IsValidIdx(i); }
   // One past the end is a valid insertion position.
   bool IsValidPos(int i) const { return m_store.IsValidPos(i); }
 
+  // The objects in order, as FetchAtRaw gives them. Read-only: a slot
+  // changes through the array, which counts.
+  mrv_detail::PosIter<mrv_detail::PtrSlotAccess<mrv_CUtilPtrBase>> begin() const {
+    return MakeIter<mrv_CUtilPtrBase>(0);
+  }
+  mrv_detail::PosIter<mrv_detail::PtrSlotAccess<mrv_CUtilPtrBase>> end() const {
+    return MakeIter<mrv_CUtilPtrBase>(GetCnt());
+  }
+
   // Growth takes max(2 x capacity, need, 4); SetAlloc, SetCntCompact and
-  // Compactify set exact capacities (never below the count).
+  // Compactify set exact capacities (never below the count). The references
+  // move along with the slots: no object's count changes.
   void SetAlloc(int n);
+  // Nothing where the capacity holds n already, else growth.
   void SetMinAlloc(int n);
+  // A negative n counts as 0. Slots dropped are released at once, slots
+  // gained are null.
   void SetCnt(int n);
+  // As SetCnt, with the capacity max(n, count before) exactly.
   void SetCntCompact(int n);
+  // SetCnt (n) where the count is below n; never shortens.
   void GrowCnt(int n);
+  // Capacity = count; an empty array frees its storage.
   void Compactify();
+  // Releases every slot and frees the storage.
   void Reset();
+  // Releases every slot; the capacity stays.
   void Clear();
 
+  // The object at i (null for an empty slot). An i outside 0 .. count - 1
+  // throws mrv_CUtilPtrArrayOutOfRange.
   mrv_CUtilPtrBase* FetchAt(int i) const;
+  // def outside 0 .. count - 1; never throws.
   mrv_CUtilPtrBase* FetchAtDefault(int i, mrv_CUtilPtrBase* def) const {
     return IsValidIdx(i) ? m_store.m_items[i].Get() : def;
   }
+  // An empty array throws (index 0, resp. -1).
   mrv_CUtilPtrBase* FetchFront() const;
   mrv_CUtilPtrBase* FetchBack() const;
-  // No range check at all.
+  // No range check at all. SetAtRaw counts as SetAt does.
   mrv_CUtilPtrBase* FetchAtRaw(int i) const { return m_store.m_items[i].Get(); }
   void SetAtRaw(int i, mrv_CUtilPtrBase* p) { m_store.m_items[i] = p; }
   // Exchanges the two references without counting.
   void SwapAtRaw(int i, int j) { std::swap(m_store.m_items[i], m_store.m_items[j]); }
 
+  // The slot takes a reference of its own to p (null allowed) and releases
+  // its old object. An i outside 0 .. count - 1 throws.
   void SetAt(int i, mrv_CUtilPtrBase* p);
+  // Lengthens the array with null slots to hold i first, so only a negative
+  // i throws (reported as "SetAt").
   void SetAtGrow(int i, mrv_CUtilPtrBase* p);
 
-  // Positions and lengths are clamped; these never throw.
+  // Positions and lengths are clamped; these never throw. CreateAt opens n
+  // null slots at pos, DeleteAt removes up to n from pos on, DeleteBack does
+  // nothing on an empty array, and Fill may lengthen the array but never
+  // starts beyond its end.
   void CreateAt(int pos, int n);
   void DeleteAt(int pos, int n);
   void DeleteBack();
   void Fill(int pos, int n, mrv_CUtilPtrBase* p);
 
+  // A pos outside 0 .. count throws.
   void InsertAt(int pos, mrv_CUtilPtrBase* p);
+  // other's references, copied into a gap at pos. other being this array
+  // throws mrv_CUtilPtrArrayParamIsSelf, a pos outside 0 .. count
+  // mrv_CUtilPtrArrayOutOfRange ("InsertArrayAr").
   void InsertAtArray(int pos, mrv_CUtilPtrArrayBase& other);
   void InsertBack(mrv_CUtilPtrBase* p) {
     // Inline while there is room, the common case; growing is out of line.
     mrv_CUtilPtr<mrv_CUtilPtrBase> slot(p);
     if (!m_store.TryInsertBack(slot)) InsertBackGrow(p);
   }
+  // other being this array throws mrv_CUtilPtrArrayParamIsSelf.
   void InsertBackArray(const mrv_CUtilPtrArrayBase& other);
 
-  // The array's reference moves to the result.
-  mrv_CUtilPtr<mrv_CUtilPtrBase> ExtractBack();
-  // The array's reference moves to the caller, who must release it.
-  mrv_CUtilPtrBase* BypassPopBack();
+  // Removes the last slot; the array's reference moves to the result. An
+  // empty array throws (index -1).
+  [[nodiscard]] mrv_CUtilPtr<mrv_CUtilPtrBase> ExtractBack();
+  // The same, but the reference moves to the caller as a raw pointer, and
+  // the caller must release it (RefReleaseOf).
+  [[nodiscard]] mrv_CUtilPtrBase* BypassPopBack();
+
+ protected:
+  template <class T>
+  mrv_detail::PosIter<mrv_detail::PtrSlotAccess<T>> MakeIter(int pos) const {
+    return {{m_store.m_items}, pos};
+  }
 
  private:
   friend struct mrv_detail::ArrayAccess;
@@ -336,7 +391,8 @@ class MRV_UTIL_API mrv_CUtilPtrArrayBase {
   mrv_detail::ArrayStore<mrv_CUtilPtr<mrv_CUtilPtrBase>, 4> m_store;
 };
 
-// Same array, same objects in the same order (pointer identity).
+// True for the same array, or for equal counts with the same object (or
+// null) in every slot: objects compare by identity, not by value.
 MRV_UTIL_API bool mrv_UtilIsEqual(const mrv_CUtilPtrArrayBase& a, const mrv_CUtilPtrArrayBase& b);
 inline bool operator==(const mrv_CUtilPtrArrayBase& a, const mrv_CUtilPtrArrayBase& b) {
   return mrv_UtilIsEqual(a, b);
@@ -352,6 +408,10 @@ class mrv_CUtilPtrArray : public mrv_CUtilPtrArrayBase {
   using Base = mrv_CUtilPtrArrayBase;
 
  public:
+  // The objects as T*.
+  mrv_detail::PosIter<mrv_detail::PtrSlotAccess<T>> begin() const { return MakeIter<T>(0); }
+  mrv_detail::PosIter<mrv_detail::PtrSlotAccess<T>> end() const { return MakeIter<T>(GetCnt()); }
+
   T* FetchAt(int i) const { return static_cast<T*>(Base::FetchAt(i)); }
   T* FetchAtDefault(int i, T* def) const { return static_cast<T*>(Base::FetchAtDefault(i, def)); }
   T* FetchFront() const { return static_cast<T*>(Base::FetchFront()); }
@@ -365,37 +425,56 @@ class mrv_CUtilPtrArray : public mrv_CUtilPtrArrayBase {
   void InsertAtArray(int pos, mrv_CUtilPtrArray& other) { Base::InsertAtArray(pos, other); }
   void InsertBack(T* p) { Base::InsertBack(p); }
   void InsertBackArray(const mrv_CUtilPtrArray& other) { Base::InsertBackArray(other); }
-  mrv_CUtilPtr<T> ExtractBack() {
+  [[nodiscard]] mrv_CUtilPtr<T> ExtractBack() {
     // mrv_CUtilPtr cannot adopt a reference: take one, then drop the array's.
     T* p = BypassPopBack();
     mrv_CUtilPtr<T> result(p);
     T::RefReleaseOf(p);
     return result;
   }
-  T* BypassPopBack() { return static_cast<T*>(Base::BypassPopBack()); }
+  [[nodiscard]] T* BypassPopBack() { return static_cast<T*>(Base::BypassPopBack()); }
 };
 
 // A growable array of plain values, copied by value. Slots beyond the count
 // hold T(). Growth takes max(2 x capacity, need), with no floor; a copy has
-// exactly the source's count as capacity.
+// exactly the source's count as capacity. Value arguments may be elements of
+// the array itself.
 template <class T>
 class mrv_CUtilArray {
  public:
   int GetCnt() const { return m_store.GetCnt(); }
   int GetAlloc() const { return m_store.GetAlloc(); }
   bool IsEmpty() const { return m_store.GetCnt() == 0; }
+  // 0 <= i < count.
   bool IsValidIdx(int i) const { return m_store.IsValidIdx(i); }
+  // One past the end is a valid insertion position.
   bool IsValidPos(int i) const { return m_store.IsValidPos(i); }
 
+  // The elements themselves, contiguous; a pointer (like a reference from
+  // GetAt) stays valid until the capacity changes or the element goes.
+  T* begin() { return m_store.m_items; }
+  T* end() { return m_store.m_items + GetCnt(); }
+  const T* begin() const { return m_store.m_items; }
+  const T* end() const { return m_store.m_items + GetCnt(); }
+  const T* cbegin() const { return begin(); }
+  const T* cend() const { return end(); }
+
+  // As for the pointer array, SetAlloc, SetCntCompact and Compactify set
+  // exact capacities (never below the count). Slots dropped are reset to
+  // T() at once.
   void SetAlloc(int n) { m_store.SetAlloc(n); }
   void SetMinAlloc(int n) { m_store.GrowFor(n); }
   void SetCnt(int n) { m_store.SetCnt(n); }
   void SetCntCompact(int n) { m_store.SetCntCompact(n); }
   void GrowCnt(int n) { m_store.GrowCnt(n); }
   void Compactify() { m_store.SetAlloc(0); }
+  // Frees the storage.
   void Reset() { m_store.Reset(); }
+  // Keeps the capacity.
   void Clear() { m_store.SetCnt(0); }
 
+  // An i outside 0 .. count - 1 throws mrv_CUtilArrayOutOfRange, naming
+  // the function.
   const T& GetAt(int i) const {
     m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("GetAt", i);
     return m_store.m_items[i];
@@ -408,7 +487,8 @@ class mrv_CUtilArray {
     m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("operator[]", i);
     return m_store.m_items[i];
   }
-  // By value: def may be a temporary.
+  // def outside 0 .. count - 1; never throws. By value: def may be a
+  // temporary.
   T GetAtDefault(int i, const T& def) const { return IsValidIdx(i) ? m_store.m_items[i] : def; }
   // No range check at all.
   T& GetAtRaw(int i) { return m_store.m_items[i]; }
@@ -419,28 +499,36 @@ class mrv_CUtilArray {
     m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("SetAt", i);
     m_store.m_items[i] = value;
   }
-  // A negative index throws, reported as "SetAt".
+  // Lengthens the array with T() to hold i first, so only a negative index
+  // throws, reported as "SetAt".
   void SetAtGrow(int i, const T& value) {
     m_store.template SetAtGrow<mrv_CUtilArrayOutOfRange>(i, T(value));
   }
 
-  // Positions and lengths are clamped; these never throw.
+  // Positions and lengths are clamped; these never throw. CreateAt opens n
+  // slots of T() at pos, DeleteAt removes up to n from pos on, DeleteBack
+  // does nothing on an empty array, and Fill may lengthen the array but
+  // never starts beyond its end.
   void CreateAt(int pos, int n) { m_store.CreateAt(pos, n); }
   void DeleteAt(int pos, int n) { m_store.DeleteAt(pos, n); }
   void DeleteBack() { m_store.DeleteBack(); }
   void Fill(int pos, int n, const T& value) { m_store.Fill(pos, n, T(value)); }
 
+  // A pos outside 0 .. count throws ("InsertAt").
   void InsertAt(int pos, const T& value) {
     m_store.template CheckPos<mrv_CUtilArrayOutOfRange>("InsertAt", pos);
     m_store.InsertAt(pos, T(value));
   }
   void InsertBack(const T& value) { m_store.InsertBack(T(value)); }
+  // other being this array throws mrv_CUtilArrayParamIsSelf.
   void InsertBackArray(const mrv_CUtilArray& other) {
     m_store.template CheckNotSelf<mrv_CUtilArrayParamIsSelf>("InsertBackArray", other.m_store);
     m_store.InsertArray(m_store.GetCnt(), other.m_store);
   }
 
-  T ExtractBack() {
+  // Removes the last element and returns it. An empty array throws (index
+  // -1).
+  [[nodiscard]] T ExtractBack() {
     m_store.template CheckIdx<mrv_CUtilArrayOutOfRange>("ExtractBack", m_store.GetCnt() - 1);
     return m_store.PopBack();
   }

@@ -12,6 +12,7 @@
 #include "util/base/util_msg.h"
 #include "util/base/util_ptr.h"
 #include "util/cont/util_array.h"
+#include "util/cont/util_iter.h"
 
 // Double-ended queues in a ring that grows on demand: mrv_CUtilPtrDequeBase
 // of counted references and mrv_CUtilDeque<T> of plain values. One slot of
@@ -125,6 +126,10 @@ class DequeRing {
   T& Back(const char* func) { return m_items[CalcBackLoc(func)]; }
   const T& Back(const char* func) const { return m_items[CalcBackLoc(func)]; }
 
+  // Position pos from the front, unchecked: what the iterators yield.
+  T& SlotAt(std::ptrdiff_t pos) { return m_items[LocOf(pos)]; }
+  const T& SlotAt(std::ptrdiff_t pos) const { return m_items[LocOf(pos)]; }
+
   void Clear() {
     DeleteFront(GetCnt());
     if (IsEmpty()) m_front = m_back = 0;
@@ -139,6 +144,10 @@ class DequeRing {
 
  private:
   int Next(int loc) const { return loc + 1 == m_alloc ? 0 : loc + 1; }
+  std::ptrdiff_t LocOf(std::ptrdiff_t pos) const {
+    const std::ptrdiff_t loc = m_front + pos;
+    return loc < m_alloc ? loc : loc - m_alloc;
+  }
   int Prev(int loc) const { return (loc == 0 ? m_alloc : loc) - 1; }
 
   // Slot of position i from the front.
@@ -207,6 +216,14 @@ class DequeRing {
   int m_back = 0;
 };
 
+// What the deques' iterators yield: Ref from the slot at each position
+// (the element itself, or a pointer deque's object).
+template <class Ring, class Ref>
+struct RingAccess {
+  Ring* Slots = nullptr;
+  Ref At(std::ptrdiff_t pos) const { return Slots->SlotAt(pos); }
+};
+
 }  // namespace mrv_detail
 
 // A deque of counted references; each slot is a
@@ -217,6 +234,11 @@ class MRV_UTIL_API mrv_CUtilPtrDequeBase {
  public:
   using Slot = mrv_CUtilPtr<mrv_CUtilPtrBase>;
 
+ private:
+  using Ring = mrv_detail::DequeRing<Slot, mrv_CUtilPtrDequeOutOfRange>;
+  using Iter = mrv_detail::PosIter<mrv_detail::RingAccess<const Ring, mrv_CUtilPtrBase*>>;
+
+ public:
   mrv_CUtilPtrDequeBase();
   mrv_CUtilPtrDequeBase(const mrv_CUtilPtrDequeBase&) = delete;
   mrv_CUtilPtrDequeBase& operator=(const mrv_CUtilPtrDequeBase&) = delete;
@@ -230,6 +252,11 @@ class MRV_UTIL_API mrv_CUtilPtrDequeBase {
   int GetAlloc() const { return m_ring.GetAlloc(); }
   bool IsEmpty() const { return m_ring.IsEmpty(); }
 
+  // The objects from the front, as FetchAt gives them. Read-only: a slot
+  // changes through the deque, which counts.
+  Iter begin() const { return Iter({&m_ring}, 0); }
+  Iter end() const { return Iter({&m_ring}, GetCnt()); }
+
   // Never below count + 1 while there are elements; 0 frees an empty deque.
   void SetAlloc(int n);
   // Growth takes max(2 x capacity, n, 4).
@@ -242,8 +269,8 @@ class MRV_UTIL_API mrv_CUtilPtrDequeBase {
   void DeleteBack(int n);
   void DeleteFront(int n);
   // The deque's reference moves to the result.
-  Slot ExtractBack() { return m_ring.ExtractBack(); }
-  Slot ExtractFront() { return m_ring.ExtractFront(); }
+  [[nodiscard]] Slot ExtractBack() { return m_ring.ExtractBack(); }
+  [[nodiscard]] Slot ExtractFront() { return m_ring.ExtractFront(); }
 
   // Positions count from the front.
   mrv_CUtilPtrBase* FetchAt(int i) const;
@@ -259,13 +286,17 @@ class MRV_UTIL_API mrv_CUtilPtrDequeBase {
   void Reset();
 
  private:
-  mrv_detail::DequeRing<Slot, mrv_CUtilPtrDequeOutOfRange> m_ring;
+  Ring m_ring;
 };
 
 // A deque of plain values, laid out as the pointer deque. Moves, never
 // copies.
 template <class T>
 class mrv_CUtilDeque {
+  using Ring = mrv_detail::DequeRing<T, mrv_CUtilDequeOutOfRange>;
+  using Iter = mrv_detail::PosIter<mrv_detail::RingAccess<Ring, T&>>;
+  using ConstIter = mrv_detail::PosIter<mrv_detail::RingAccess<const Ring, const T&>>;
+
  public:
   mrv_CUtilDeque() = default;
   mrv_CUtilDeque(const mrv_CUtilDeque&) = delete;
@@ -278,6 +309,14 @@ class mrv_CUtilDeque {
   int GetAlloc() const { return m_ring.GetAlloc(); }
   bool IsEmpty() const { return m_ring.IsEmpty(); }
 
+  // The elements from the front.
+  Iter begin() { return Iter({&m_ring}, 0); }
+  Iter end() { return Iter({&m_ring}, GetCnt()); }
+  ConstIter begin() const { return ConstIter({&m_ring}, 0); }
+  ConstIter end() const { return ConstIter({&m_ring}, GetCnt()); }
+  ConstIter cbegin() const { return begin(); }
+  ConstIter cend() const { return end(); }
+
   void SetAlloc(int n) { m_ring.SetAlloc(n); }
   void SetMinAlloc(int n) { m_ring.SetMinAlloc(n); }
 
@@ -287,8 +326,8 @@ class mrv_CUtilDeque {
   void InsertFront(T&& value) { m_ring.InsertFront(T(std::move(value))); }
   void DeleteBack(int n) { m_ring.DeleteBack(n); }
   void DeleteFront(int n) { m_ring.DeleteFront(n); }
-  T ExtractBack() { return m_ring.ExtractBack(); }
-  T ExtractFront() { return m_ring.ExtractFront(); }
+  [[nodiscard]] T ExtractBack() { return m_ring.ExtractBack(); }
+  [[nodiscard]] T ExtractFront() { return m_ring.ExtractFront(); }
 
   const T& GetAt(int i) const { return m_ring.At("GetAt", i); }
   void SetAt(int i, const T& value) { m_ring.At("SetAt", i) = value; }
@@ -302,5 +341,5 @@ class mrv_CUtilDeque {
   void Reset() { m_ring.Reset(); }
 
  private:
-  mrv_detail::DequeRing<T, mrv_CUtilDequeOutOfRange> m_ring;
+  Ring m_ring;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "util/base/util_config.h"
+#include "util/cont/util_iter.h"
 
 // Intrusive doubly linked lists. Whoever embeds a node owns it; the list only
 // links it. A node is in at most one list, so inserting a linked node moves
@@ -124,6 +125,14 @@ template <class T>
 class mrv_CUtilList : public mrv_CUtilListBase {
  public:
   using Node = mrv_CUtilListNode<T>;
+
+  // The nodes' values, first to last.
+  mrv_detail::NodeIter<mrv_CUtilList, T> begin() { return {this, GetFirst()}; }
+  mrv_detail::NodeIter<mrv_CUtilList, T> end() { return {this, nullptr}; }
+  mrv_detail::NodeIter<mrv_CUtilList, const T> begin() const { return {this, GetFirst()}; }
+  mrv_detail::NodeIter<mrv_CUtilList, const T> end() const { return {this, nullptr}; }
+  mrv_detail::NodeIter<mrv_CUtilList, const T> cbegin() const { return begin(); }
+  mrv_detail::NodeIter<mrv_CUtilList, const T> cend() const { return end(); }
 
   Node* GetFirst() const { return static_cast<Node*>(mrv_CUtilListBase::GetFirst()); }
   Node* GetLast() const { return static_cast<Node*>(mrv_CUtilListBase::GetLast()); }

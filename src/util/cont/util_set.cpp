@@ -85,8 +85,7 @@ mrv_CUtilSet<T>& mrv_CUtilSet<T>::operator=(const mrv_CUtilSet& other) {
   if (&other != this) {
     m_tree.DeleteAll();
     // Already in order: no searching.
-    for (Node* node = other.GetFirstNode(); node != nullptr; node = node->GetNext())
-      m_tree.NewBack(node->m_value);
+    for (const T& value : other) m_tree.NewBack(value);
   }
   return *this;
 }
@@ -141,16 +140,14 @@ void mrv_CUtilSet<T>::DefineSet(const mrv_CUtilSet& other) {
   // Every value is there already; only its NaNs, which equal nothing, would
   // be stored a second time.
   if (&other == this) return;
-  for (Node* node = other.GetFirstNode(); node != nullptr; node = node->GetNext())
-    DefineAt(node->m_value);
+  for (const T& value : other) DefineAt(value);
 }
 
 template <class T>
 void mrv_CUtilSet<T>::DeleteSet(const mrv_CUtilSet& other) {
   // Walking a set while deleting from it would follow freed nodes.
   if (&other == this) return Reset();
-  for (Node* node = other.GetFirstNode(); node != nullptr; node = node->GetNext())
-    DeleteAt(node->m_value);
+  for (const T& value : other) DeleteAt(value);
 }
 
 template class mrv_CUtilOwnTree<int>;

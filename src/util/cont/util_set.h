@@ -49,6 +49,9 @@ class mrv_CUtilSet {
   Node* GetFirstNode() const { return m_tree.GetFirst(); }
   Node* GetLastNode() const { return m_tree.GetLast(); }
   const mrv_CUtilOwnTree<T>& GetTree() const { return m_tree; }
+  // The values in ascending order; read-only, as they keep the order.
+  mrv_detail::NodeIter<mrv_CUtilTree<T>, const T> begin() const { return m_tree.begin(); }
+  mrv_detail::NodeIter<mrv_CUtilTree<T>, const T> end() const { return m_tree.end(); }
 
   // True when v was there already (nothing changes); otherwise adds v.
   bool DefineAt(const T& v);

@@ -5,6 +5,7 @@
 
 #include "util/base/util_config.h"
 #include "util/base/util_str.h"
+#include "util/cont/util_iter.h"
 
 // Intrusive balanced sequence trees: an AVL tree kept in the order the nodes
 // were placed in (by neighbours, not by key). Subtree sizes give the node at
@@ -158,6 +159,14 @@ template <class T>
 class mrv_CUtilTree : public mrv_CUtilTreeBase {
  public:
   using Node = mrv_CUtilTreeNode<T>;
+
+  // The nodes' values in sequence order.
+  mrv_detail::NodeIter<mrv_CUtilTree, T> begin() { return {this, GetFirst()}; }
+  mrv_detail::NodeIter<mrv_CUtilTree, T> end() { return {this, nullptr}; }
+  mrv_detail::NodeIter<mrv_CUtilTree, const T> begin() const { return {this, GetFirst()}; }
+  mrv_detail::NodeIter<mrv_CUtilTree, const T> end() const { return {this, nullptr}; }
+  mrv_detail::NodeIter<mrv_CUtilTree, const T> cbegin() const { return begin(); }
+  mrv_detail::NodeIter<mrv_CUtilTree, const T> cend() const { return end(); }
 
   Node* GetFirst() const { return static_cast<Node*>(mrv_CUtilTreeBase::GetFirst()); }
   Node* GetLast() const { return static_cast<Node*>(mrv_CUtilTreeBase::GetLast()); }

@@ -23,7 +23,7 @@ class mrv_CUtilInetSocket {
     m_handle = handle;
   }
   // Gives the handle up without closing it.
-  mrv_SysInetSocket Take() {
+  [[nodiscard]] mrv_SysInetSocket Take() {
     const mrv_SysInetSocket handle = m_handle;
     m_handle = c_mrvSysInetNoSocket;
     return handle;

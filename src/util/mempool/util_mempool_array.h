@@ -108,7 +108,7 @@ class mrv_CUtilMemPoolArray {
   T& FetchAt(int i) { return RefAt(i); }
   T& RefFront() { return m_items[CheckIdx("RefFront", 0)]; }
   T& RefBack() { return m_items[CheckIdx("RefBack", m_cnt - 1)]; }
-  T ExtractBack() {
+  [[nodiscard]] T ExtractBack() {
     const T v = m_items[CheckIdx("ExtractBack", m_cnt - 1)];
     --m_cnt;
     return v;

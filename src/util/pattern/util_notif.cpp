@@ -35,8 +35,7 @@ mrv_CUtilNotifMgr::~mrv_CUtilNotifMgr() {
   Reset();
   for (CRun* run = m_runs; run != nullptr; run = run->Outer) {
     run->Mgr = nullptr;
-    for (CNode* node = run->Pending.GetFirst(); node != nullptr; node = node->GetNext())
-      node->GetValue()->m_mgr = nullptr;
+    for (mrv_CUtilNotifRecip* recip : run->Pending) recip->m_mgr = nullptr;
   }
 }
 

@@ -151,9 +151,7 @@ void mrv_CUtilSnkTextWrite::WriteDocument(mrv_CUtilSnkChunk* root) {
   header.Replace("\n", m_param.NewLine);
   WriteUserText(header.GetChars());
   if (root) {
-    for (int i = 0; i < root->FieldArray.GetCnt(); ++i) {
-      WriteField(root->FieldArray.FetchAtRaw(i), 0);
-    }
+    for (mrv_CUtilSnkField* field : root->FieldArray) WriteField(field, 0);
   }
   WriteNewLine(0);
   WriteAscii('$');
@@ -165,21 +163,14 @@ void mrv_CUtilSnkTextWrite::WriteField(mrv_CUtilSnkField* field, int indent) {
   WriteNewLine(indent);
   if (m_assignInfo) field->Info = m_pos.FormatStd();
   WriteName(field->Name);
-  for (int i = 0; i < field->IntArray.GetCnt(); ++i) {
-    const int value = field->IntArray.GetAtRaw(i);
+  for (int value : field->IntArray) {
     WriteNumber(indent, [value](int size, char* at) {
       return mrv_detail::FormatInt(size, at, value, 0, 0);
     });
   }
-  for (int i = 0; i < field->FloatArray.GetCnt(); ++i) {
-    WriteFloat(field->FloatArray.GetAtRaw(i), indent, field->Info);
-  }
-  for (int i = 0; i < field->StrArray.GetCnt(); ++i) {
-    WriteString(field->StrArray.GetAtRaw(i), indent);
-  }
-  for (int i = 0; i < field->ChunkArray.GetCnt(); ++i) {
-    WriteChunk(field->ChunkArray.FetchAtRaw(i), indent);
-  }
+  for (float value : field->FloatArray) WriteFloat(value, indent, field->Info);
+  for (const mrv_CUtilStr& text : field->StrArray) WriteString(text, indent);
+  for (mrv_CUtilSnkChunk* chunk : field->ChunkArray) WriteChunk(chunk, indent);
 }
 
 // A null chunk is written as an empty one, so that the chunks after it keep
@@ -192,8 +183,8 @@ void mrv_CUtilSnkTextWrite::WriteChunk(mrv_CUtilSnkChunk* chunk, int indent) {
   if (chunk && m_depth > c_mrvSnkMaxChunkDepth) {
     ReportError(c_codeChunkTooDeep, c_templChunkTooDeep, chunk->Info);
   } else if (chunk) {
-    for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
-      WriteField(chunk->FieldArray.FetchAtRaw(i), indent + m_param.ChunkIndent);
+    for (mrv_CUtilSnkField* field : chunk->FieldArray) {
+      WriteField(field, indent + m_param.ChunkIndent);
     }
   }
   --m_depth;

@@ -1,5 +1,8 @@
 #include "util/snake/util_snk_work.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "util/base/util_msgutil.h"
 #include "util/cont/util_heapsort.h"
 #include "util/snake/util_snk_binary.h"
@@ -35,22 +38,10 @@ constexpr char c_binaryName[] = "binary";
 using FieldArray = mrv_CUtilPtrArray<mrv_CUtilSnkField>;
 using ChunkArray = mrv_CUtilPtrArray<mrv_CUtilSnkChunk>;
 
-template <class T, class Eq>
-bool IsArrayEqual(const T& a, const T& b, Eq eq) {
-  if (a.GetCnt() != b.GetCnt()) return false;
-  for (int i = 0; i < a.GetCnt(); ++i) {
-    if (!eq(a.GetAtRaw(i), b.GetAtRaw(i))) return false;
-  }
-  return true;
-}
-
-template <class T, class Eq>
-bool IsPtrArrayEqual(const mrv_CUtilPtrArray<T>& a, const mrv_CUtilPtrArray<T>& b, Eq eq) {
-  if (a.GetCnt() != b.GetCnt()) return false;
-  for (int i = 0; i < a.GetCnt(); ++i) {
-    if (!eq(a.FetchAtRaw(i), b.FetchAtRaw(i))) return false;
-  }
-  return true;
+// The same count, and eq for every pair of elements.
+template <class Array, class Eq = std::equal_to<>>
+bool IsArrayEqual(const Array& a, const Array& b, Eq eq = {}) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), eq);
 }
 
 // A deep copy stands on its own: a position text that lives in the arena of
@@ -145,17 +136,15 @@ mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkWork::CreateFieldCopy(mrv_CUtilSnkFi
 bool mrv_CUtilSnkWork::IsChunkEqual(mrv_CUtilSnkChunk* a, mrv_CUtilSnkChunk* b) {
   if (a == b) return true;
   if (!a || !b) return false;
-  return IsPtrArrayEqual(a->FieldArray, b->FieldArray, IsFieldEqual);
+  return IsArrayEqual(a->FieldArray, b->FieldArray, IsFieldEqual);
 }
 
 bool mrv_CUtilSnkWork::IsFieldEqual(mrv_CUtilSnkField* a, mrv_CUtilSnkField* b) {
   if (a == b) return true;
   if (!a || !b) return false;
-  const auto same = [](const auto& x, const auto& y) { return x == y; };
-  return a->Name.Compare(b->Name) == 0 && IsArrayEqual(a->IntArray, b->IntArray, same) &&
-         IsArrayEqual(a->FloatArray, b->FloatArray, same) &&
-         IsArrayEqual(a->StrArray, b->StrArray, same) &&
-         IsPtrArrayEqual(a->ChunkArray, b->ChunkArray, IsChunkEqual);
+  return a->Name.Compare(b->Name) == 0 && IsArrayEqual(a->IntArray, b->IntArray) &&
+         IsArrayEqual(a->FloatArray, b->FloatArray) && IsArrayEqual(a->StrArray, b->StrArray) &&
+         IsArrayEqual(a->ChunkArray, b->ChunkArray, IsChunkEqual);
 }
 
 void mrv_CUtilSnkWork::SortSingle(mrv_CUtilSnkChunk* chunk) {
@@ -170,21 +159,19 @@ void mrv_CUtilSnkWork::SortSingle(mrv_CUtilSnkChunk* chunk) {
 void mrv_CUtilSnkWork::SortRec(mrv_CUtilSnkChunk* chunk) {
   if (!chunk) return;
   SortSingle(chunk);
-  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
-    const mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
+  for (const mrv_CUtilSnkField* field : chunk->FieldArray) {
     if (!field) continue;
-    for (int j = 0; j < field->ChunkArray.GetCnt(); ++j) SortRec(field->ChunkArray.FetchAtRaw(j));
+    for (mrv_CUtilSnkChunk* sub : field->ChunkArray) SortRec(sub);
   }
 }
 
 void mrv_CUtilSnkWork::ClearInfo(mrv_CUtilSnkChunk* chunk) {
   if (!chunk) return;
   chunk->Info.Reset();
-  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
-    mrv_CUtilSnkField* field = chunk->FieldArray.FetchAtRaw(i);
+  for (mrv_CUtilSnkField* field : chunk->FieldArray) {
     if (!field) continue;
     field->Info.Reset();
-    for (int j = 0; j < field->ChunkArray.GetCnt(); ++j) ClearInfo(field->ChunkArray.FetchAtRaw(j));
+    for (mrv_CUtilSnkChunk* sub : field->ChunkArray) ClearInfo(sub);
   }
 }
 
@@ -225,8 +212,8 @@ void mrv_CUtilSnkWork::AssignInfoBuf(mrv_CUtilSnkChunk* chunk, mrv_CUtilStrBuf& 
 bool mrv_CUtilSnkWork::ChunkHasInfo(mrv_CUtilSnkChunk* chunk, const mrv_CUtilStr& info) {
   if (!chunk) return false;
   if (chunk->Info == info) return true;
-  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
-    if (FieldHasInfo(chunk->FieldArray.FetchAtRaw(i), info)) return true;
+  for (mrv_CUtilSnkField* field : chunk->FieldArray) {
+    if (FieldHasInfo(field, info)) return true;
   }
   return false;
 }
@@ -234,8 +221,8 @@ bool mrv_CUtilSnkWork::ChunkHasInfo(mrv_CUtilSnkChunk* chunk, const mrv_CUtilStr
 bool mrv_CUtilSnkWork::FieldHasInfo(mrv_CUtilSnkField* field, const mrv_CUtilStr& info) {
   if (!field) return false;
   if (field->Info == info) return true;
-  for (int j = 0; j < field->ChunkArray.GetCnt(); ++j) {
-    if (ChunkHasInfo(field->ChunkArray.FetchAtRaw(j), info)) return true;
+  for (mrv_CUtilSnkChunk* sub : field->ChunkArray) {
+    if (ChunkHasInfo(sub, info)) return true;
   }
   return false;
 }
@@ -420,23 +407,19 @@ mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkWork::CreateSeqWriteData(
 
 void mrv_CUtilSnkWork::WriteSeqChunk(mrv_CUtilSnkSeqWrite* write, mrv_CUtilSnkChunk* chunk) {
   if (!chunk) return;
-  for (int i = 0; i < chunk->FieldArray.GetCnt(); ++i) {
-    WriteSeqField(write, chunk->FieldArray.FetchAtRaw(i));
-  }
+  for (mrv_CUtilSnkField* field : chunk->FieldArray) WriteSeqField(write, field);
 }
 
 void mrv_CUtilSnkWork::WriteSeqField(mrv_CUtilSnkSeqWrite* write, mrv_CUtilSnkField* field) {
   if (!field) return;
   write->BeginFieldStr(field->Name);
   write->WriteInfo(field->Info);
-  for (int i = 0; i < field->IntArray.GetCnt(); ++i) write->WriteInt(field->IntArray.GetAtRaw(i));
-  for (int i = 0; i < field->FloatArray.GetCnt(); ++i) {
-    write->WriteFloat(field->FloatArray.GetAtRaw(i));
-  }
-  for (int i = 0; i < field->StrArray.GetCnt(); ++i) write->WriteStr(field->StrArray.GetAtRaw(i));
-  for (int j = 0; j < field->ChunkArray.GetCnt(); ++j) {
+  for (int value : field->IntArray) write->WriteInt(value);
+  for (float value : field->FloatArray) write->WriteFloat(value);
+  for (const mrv_CUtilStr& text : field->StrArray) write->WriteStr(text);
+  for (mrv_CUtilSnkChunk* sub : field->ChunkArray) {
     write->BeginChunk();
-    WriteSeqChunk(write, field->ChunkArray.FetchAtRaw(j));
+    WriteSeqChunk(write, sub);
     write->EndChunk();
   }
   write->EndField();

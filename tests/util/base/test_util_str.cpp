@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "support/alloc_counter.h"
 #include "util/base/util_str.h"
@@ -227,6 +229,19 @@ TEST(Str, DetachGivesAPrivateCopyOnlyWhenShared) {
   mrv_CUtilStr empty;
   empty.Detach();
   EXPECT_TRUE(empty.IsEmpty());
+}
+
+// Only by asking: an implicit view would make overloads for both ambiguous.
+static_assert(!std::is_convertible_v<mrv_CUtilStr, std::string_view>);
+
+TEST(Str, ViewCoversExactlyTheCharacters) {
+  const mrv_CUtilStr empty;
+  ASSERT_NE(empty.GetView().data(), nullptr);
+  EXPECT_TRUE(empty.GetView().empty());
+  const mrv_CUtilStr text("abc");
+  EXPECT_EQ(text.GetView().data(), text.GetChars());
+  EXPECT_EQ(text.GetView(), "abc");
+  EXPECT_EQ(text.GetTail(1).GetView(), "bc");
 }
 
 TEST(Str, CoStrAndRawStrRef) {

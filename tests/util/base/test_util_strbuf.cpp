@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "support/alloc_counter.h"
 #include "util/base/util_strbuf.h"
@@ -234,6 +236,21 @@ TEST(StrBuf, ReadingLikeTheString) {
   EXPECT_EQ(buf.GetTail(4), "bc");
   EXPECT_TRUE(buf.GetHead(0).IsEmpty());
   EXPECT_EQ(mrv_CUtilStr(buf), "abcabc");
+}
+
+static_assert(!std::is_convertible_v<const mrv_CUtilStrBuf&, std::string_view>);
+
+// The view covers the text in use, never the free room.
+TEST(StrBuf, ViewFollowsTheText) {
+  mrv_CUtilStrBuf buf;
+  ASSERT_NE(buf.GetView().data(), nullptr);
+  EXPECT_TRUE(buf.GetView().empty());
+  buf.Append("abcd");
+  buf.Delete(0, 1);
+  EXPECT_EQ(buf.GetView(), "bcd");
+  EXPECT_EQ(buf.GetView().data(), buf.GetChars());
+  buf.Clear();
+  EXPECT_TRUE(buf.GetView().empty());
 }
 
 TEST(StrBuf, NumberAppends) {

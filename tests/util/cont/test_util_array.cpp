@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <numeric>
 #include <random>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "support/alloc_counter.h"
@@ -310,9 +314,10 @@ TEST_F(PtrArrayTest, MisuseThrowsARecordAndChangesNothing) {
        selfCode, "$InsertAtArray$3$"},
       {"InsertBackArray self", false, [](auto& a, auto&) { a.InsertBackArray(a); }, self, selfCode,
        "$InsertBackArray$3$"},
-      {"ExtractBack", true, [](auto& a, auto&) { a.ExtractBack(); }, range, rangeCode,
+      // On an empty array these throw: there is no result to use.
+      {"ExtractBack", true, [](auto& a, auto&) { (void)a.ExtractBack(); }, range, rangeCode,
        "$ExtractBack$0$-1$"},
-      {"BypassPopBack", true, [](auto& a, auto&) { a.BypassPopBack(); }, range, rangeCode,
+      {"BypassPopBack", true, [](auto& a, auto&) { (void)a.BypassPopBack(); }, range, rangeCode,
        "$ExtractBack$0$-1$"},
   };
   for (const Case& c : cases) {
@@ -465,6 +470,32 @@ TEST_F(PtrArrayTest, EqualityIsIdentityOfTheObjects) {
   EXPECT_TRUE(mrv_UtilIsEqual(CountedArray(), CountedArray()));
 }
 
+// The walk yields the objects, null slots included, without counting; the
+// base walks the same slots.
+TEST_F(PtrArrayTest, RangeForAndAlgorithmsYieldTheObjects) {
+  static_assert(std::random_access_iterator<decltype(std::declval<const CountedArray&>().begin())>);
+  const CountedArray none;  // no storage at all
+  EXPECT_EQ(none.begin(), none.end());
+
+  CountedArray a;
+  Put(a, {3, 0, 1, 2});
+  const CountedArray& c = a;
+  Ids ids;
+  for (Counted* p : c) ids.push_back(IdOf(p));
+  EXPECT_EQ(ids, (Ids{3, 0, 1, 2}));
+  EXPECT_EQ(std::find(c.begin(), c.end(), Obj(1)) - c.begin(), 2);
+  EXPECT_EQ(std::count(c.begin(), c.end(), nullptr), 1);
+  EXPECT_EQ(
+      std::accumulate(c.begin(), c.end(), 0, [](int sum, Counted* p) { return sum + IdOf(p); }), 6);
+  EXPECT_EQ(c.end()[-1], Obj(2));
+  const mrv_CUtilPtrArrayBase& base = a;
+  EXPECT_TRUE(std::equal(base.begin(), base.end(), c.begin(), c.end()));
+  ExpectCounts({&a});
+
+  a.Clear();  // storage without elements
+  EXPECT_EQ(c.begin(), c.end());
+}
+
 // ---------------------------------------------------------------------------
 // Value arrays
 
@@ -558,7 +589,8 @@ TEST(ValueArray, MisuseThrowsARecordAndChangesNothing) {
       {"InsertAt", false, [](auto& a) { a.InsertAt(4, 1); }, range, rangeCode, "$?$InsertAt$3$4$"},
       {"InsertAt -1", false, [](auto& a) { a.InsertAt(-1, 1); }, range, rangeCode,
        "$?$InsertAt$3$-1$"},
-      {"ExtractBack", true, [](auto& a) { a.ExtractBack(); }, range, rangeCode,
+      // Throws on the empty array: there is no result to use.
+      {"ExtractBack", true, [](auto& a) { (void)a.ExtractBack(); }, range, rangeCode,
        "$?$ExtractBack$0$-1$"},
       {"InsertBackArray self", false, [](auto& a) { a.InsertBackArray(a); },
        typeid(mrv_CUtilArrayParamIsSelf), "util/cont/util_array.param_is_self",
@@ -604,7 +636,7 @@ TEST(ArrayRecord, TemplatesMakeTheStandardTexts) {
        "itself.",
        "Array of pointers. Function \"InsertBackArray\". Containing 3 elements. Parameter is the "
        "array itself."},
-      {[&] { strs.ExtractBack(); },
+      {[&] { (void)strs.ExtractBack(); },  // throws: strs is empty
        "Array of element type \"[1]\". Function \"[2]\". Containing [3] elements. Index [4] is "
        "out of range.",
        "Array of element type \"?\". Function \"ExtractBack\". Containing 0 elements. Index -1 "
@@ -645,6 +677,32 @@ TEST(ValueArray, ValuesFromTheArrayItselfSurviveTheChange) {
     EXPECT_EQ(got, (std::vector<std::string>{"b", "a", "a", "a", "b", "b", "", "", "a"}));
   }
   EXPECT_EQ(counter.Live(), 0);
+}
+
+// The elements are contiguous: the standard algorithms work on them in place,
+// and slots beyond the count are never walked.
+TEST(ValueArray, RangeForAndAlgorithmsWorkInPlace) {
+  AllocCounter counter;
+  {
+    mrv_CUtilArray<mrv_CUtilStr> strs;
+    for (const char* text : {"pear", "apple", "fig", "apple"}) strs.InsertBack(text);
+    std::sort(strs.begin(), strs.end());
+    std::vector<std::string> got;
+    for (const mrv_CUtilStr& s : std::as_const(strs)) got.push_back(S(s));
+    EXPECT_EQ(got, (std::vector<std::string>{"apple", "apple", "fig", "pear"}));
+    EXPECT_EQ(std::find(strs.cbegin(), strs.cend(), mrv_CUtilStr("fig")) - strs.cbegin(), 2);
+    for (const mrv_CUtilStr& s : strs) EXPECT_EQ(s.GetEntry()->m_refCnt, 1) << S(s);
+  }
+  EXPECT_EQ(counter.Live(), 0);
+
+  mrv_CUtilArray<int> ints;
+  const mrv_CUtilArray<int>& c = ints;
+  EXPECT_EQ(c.begin(), c.end());  // no storage at all
+  for (int v : {4, 1, 3}) ints.InsertBack(v);
+  for (int& v : ints) v *= 10;
+  EXPECT_EQ(std::accumulate(c.begin(), c.end(), 0), 80);
+  ints.SetCnt(1);
+  EXPECT_EQ(std::vector<int>(c.begin(), c.end()), std::vector<int>{40});
 }
 
 TEST(ValueArray, StringElementsShareTheirText) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
+#include <numeric>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -297,6 +299,22 @@ TEST_F(PtrDequeTest, DeletingAndClearing) {
   ExpectCounts({&d});
 }
 
+// The walk goes from the front across the ring's end.
+TEST_F(PtrDequeTest, RangeForAndAlgorithmsWalkFromTheFront) {
+  static_assert(
+      std::random_access_iterator<decltype(std::declval<const mrv_CUtilPtrDequeBase&>().begin())>);
+  mrv_CUtilPtrDequeBase d;
+  const mrv_CUtilPtrDequeBase& c = d;
+  EXPECT_EQ(c.begin(), c.end());
+  PutWrapped(d);
+  Ids ids;
+  for (mrv_CUtilPtrBase* p : c) ids.push_back(IdOf(p));
+  EXPECT_EQ(ids, (Ids{1, 2, 3}));
+  EXPECT_EQ(std::find(c.begin(), c.end(), Obj(3)) - c.begin(), 2);
+  EXPECT_EQ(c.begin()[1], Obj(2));
+  ExpectCounts({&d});
+}
+
 TEST_F(PtrDequeTest, MovingTakesTheElementsAndEmptiesTheSource) {
   AllocCounter counter;
   {
@@ -373,8 +391,9 @@ TEST_F(PtrDequeTest, BadIndexThrowsARecordAndChangesNothing) {
       {"RefFront", true, [](auto& d) { d.RefFront(); }, "$RefFront$0$0$"},
       {"FetchBack", true, [](auto& d) { d.FetchBack(); }, "$GetBack$0$-1$"},
       {"RefBack", true, [](auto& d) { d.RefBack(); }, "$RefBack$0$-1$"},
-      {"ExtractBack", true, [](auto& d) { d.ExtractBack(); }, "$ExtractBack$0$-1$"},
-      {"ExtractFront", true, [](auto& d) { d.ExtractFront(); }, "$ExtractFront$0$0$"},
+      // On an empty deque these throw: there is no result to use.
+      {"ExtractBack", true, [](auto& d) { (void)d.ExtractBack(); }, "$ExtractBack$0$-1$"},
+      {"ExtractFront", true, [](auto& d) { (void)d.ExtractFront(); }, "$ExtractFront$0$0$"},
   };
   for (const Case& c : cases) {
     mrv_CUtilPtrDequeBase d;
@@ -464,6 +483,24 @@ TEST(ValueDeque, InsertingOwnElementWhileGrowing) {
   for (int i = 0; i < d.GetCnt(); ++i) EXPECT_EQ(d.GetAt(i), std::string(40, expected[i]));
 }
 
+TEST(ValueDeque, RangeForAndAlgorithmsAcrossTheRingsEnd) {
+  mrv_CUtilDeque<int> d;
+  const mrv_CUtilDeque<int>& c = d;
+  EXPECT_EQ(c.begin(), c.end());
+  d.InsertBack(3);
+  d.InsertBack(1);
+  d.InsertFront(2);  // into the ring's last slot
+  ASSERT_LT(&d.RefAt(2), &d.RefAt(0));
+  std::sort(d.begin(), d.end());
+  for (int& v : d) v += 10;
+  EXPECT_EQ(std::vector<int>(c.begin(), c.end()), (std::vector<int>{11, 12, 13}));
+  EXPECT_EQ(std::vector<int>(std::make_reverse_iterator(c.cend()),
+                             std::make_reverse_iterator(c.cbegin())),
+            (std::vector<int>{13, 12, 11}));
+  EXPECT_EQ(std::accumulate(c.begin(), c.end(), 0), 36);
+  EXPECT_EQ(d.GetFront(), 11);
+}
+
 TEST(ValueDeque, BadIndexThrowsARecord) {
   struct Case {
     const char* name;
@@ -480,8 +517,9 @@ TEST(ValueDeque, BadIndexThrowsARecord) {
       {"RefFront", [](auto& d) { d.RefFront(); }, "$?$RefFront$0$0$"},
       {"GetBack", [](auto& d) { d.GetBack(); }, "$?$GetBack$0$-1$"},
       {"RefBack", [](auto& d) { d.RefBack(); }, "$?$RefBack$0$-1$"},
-      {"ExtractBack", [](auto& d) { d.ExtractBack(); }, "$?$ExtractBack$0$-1$"},
-      {"ExtractFront", [](auto& d) { d.ExtractFront(); }, "$?$ExtractFront$0$0$"},
+      // These throw: there is no result to use.
+      {"ExtractBack", [](auto& d) { (void)d.ExtractBack(); }, "$?$ExtractBack$0$-1$"},
+      {"ExtractFront", [](auto& d) { (void)d.ExtractFront(); }, "$?$ExtractFront$0$0$"},
   };
   auto check = [](const Case& c, bool empty) {
     mrv_CUtilDeque<int> d;

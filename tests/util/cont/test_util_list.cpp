@@ -4,8 +4,10 @@
 #include <iterator>
 #include <list>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "util/cont/util_list.h"
@@ -275,6 +277,23 @@ TEST(UtilList, CopyTakesThePlaceOfTheSource) {
   IntNode& alias = late;
   late = alias;
   CheckUnlinked(late);
+}
+
+// The walk is over the nodes' values; the end steps back to the last node.
+TEST(UtilList, RangeForAndAlgorithmsWalkTheValues) {
+  static_assert(std::bidirectional_iterator<decltype(std::declval<const IntList&>().begin())>);
+  IntList list;
+  const IntList& c = list;
+  EXPECT_EQ(c.begin(), c.end());
+  IntNode a(1), b(2), d(3);
+  for (IntNode* node : {&a, &b, &d}) list.InsertBack(node);
+  for (int& v : list) v *= 2;
+  EXPECT_EQ(std::vector<int>(c.begin(), c.end()), (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(std::vector<int>(std::make_reverse_iterator(c.cend()),
+                             std::make_reverse_iterator(c.cbegin())),
+            (std::vector<int>{6, 4, 2}));
+  EXPECT_EQ(&*std::find(list.begin(), list.end(), 4), &b.m_value);
+  EXPECT_EQ(std::accumulate(c.begin(), c.end(), 0), 12);
 }
 
 TEST(UtilList, LifetimeLeavesEverythingConsistent) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <set>
@@ -252,6 +254,20 @@ TEST(SetTest, NodesComeFromTheObjectHooks) {
     set.DefineAt(1);
   }
   EXPECT_EQ(counter.Live(), 0);
+}
+
+TEST(SetTest, RangeForAndAlgorithmsWalkInAscendingOrder) {
+  mrv_CUtilSet<mrv_CUtilStr> set;
+  const mrv_CUtilSet<mrv_CUtilStr>& c = set;
+  EXPECT_EQ(c.begin(), c.end());
+  for (const char* text : {"pear", "apple", "fig"}) set.DefineAt(text);
+  std::vector<std::string> walk;
+  for (const mrv_CUtilStr& value : c) walk.emplace_back(value.GetView());
+  EXPECT_EQ(walk, (std::vector<std::string>{"apple", "fig", "pear"}));
+  EXPECT_EQ(std::prev(c.end())->GetView(), "pear");
+  EXPECT_EQ(std::find(c.begin(), c.end(), mrv_CUtilStr("fig"))->GetChars(),
+            set.SearchNode("fig")->m_value.GetChars());
+  EXPECT_EQ(std::find(c.begin(), c.end(), mrv_CUtilStr("kiwi")), c.end());
 }
 
 // String values share their entries with the strings defined.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "util/base/util_str.h"
@@ -424,6 +427,22 @@ struct Seq {
   std::vector<std::unique_ptr<mrv_CUtilTreeNode<T>>> nodes;
   mrv_CUtilTree<T> tree;
 };
+
+// The walk follows the sequence, not the values; the end steps back to the
+// last node.
+TEST(UtilTree, RangeForAndAlgorithmsWalkTheSequence) {
+  static_assert(std::bidirectional_iterator<decltype(std::declval<const IntTree&>().begin())>);
+  const IntTree empty;
+  EXPECT_EQ(empty.begin(), empty.end());
+  Seq<int> s({5, 1, 4});
+  s.tree.InsertFront(s.nodes[2].get());
+  for (int& v : s.tree) v += 1;
+  const IntTree& c = s.tree;
+  EXPECT_EQ(std::vector<int>(c.begin(), c.end()), (std::vector<int>{5, 6, 2}));
+  EXPECT_EQ(*std::prev(c.cend()), 2);
+  EXPECT_EQ(*std::max_element(c.begin(), c.end()), 6);
+  EXPECT_EQ(std::accumulate(c.begin(), c.end(), 0), 13);
+}
 
 TEST(UtilTree, CompareAndEqualInts) {
   struct Case {

@@ -150,7 +150,7 @@ TEST_F(MemPoolArrayTest, BehavesAsTheHeapArray) {
       Twin("ExtractBack of empty", {}, {},
            [](auto& a, auto&, auto... p) {
              (void)sizeof...(p);
-             a.ExtractBack();
+             (void)a.ExtractBack();  // throws: there is no result to use
            }),
       Twin("GetAt out of range", {1, 2}, {},
            [](auto& a, auto&, auto... p) {

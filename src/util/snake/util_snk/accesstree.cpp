@@ -1,7 +1,7 @@
 #include "util/snake/util_snk/accesstree.h"
 
 #include <climits>
-#include <cstring>
+#include <string_view>
 
 #include "util/base/util_charutil.h"
 #include "util/base/util_strbuf.h"
@@ -138,12 +138,9 @@ mrv_CUtilStr mrv_CUtilSnkAccessTreeFieldDesc::GetName() const {
 // character: it is equal exactly when the bytes are.
 bool mrv_CUtilSnkAccessTreeFieldDesc::IsNameEqualTo(const mrv_CUtilStr& name) const {
   if (HasName() && NameStart >= 0 && NameEnd <= Path.GetLen()) {
-    const char* chars = Path.GetChars() + NameStart;
-    const int len = NameEnd - NameStart;
-    if (std::memchr(chars, '\\', static_cast<size_t>(len)) == nullptr) {
-      return name.GetLen() == len &&
-             std::memcmp(name.GetChars(), chars, static_cast<size_t>(len)) == 0;
-    }
+    const std::string_view chars = Path.GetView().substr(static_cast<size_t>(NameStart),
+                                                         static_cast<size_t>(NameEnd - NameStart));
+    if (chars.find('\\') == std::string_view::npos) return name.GetView() == chars;
   }
   int namePos = 0;
   bool equal = true;
