@@ -1,6 +1,7 @@
 #include "support/proc_check.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -26,9 +26,16 @@ std::string LinkOf(const std::string& path) {
 
 // The parent's pid from /proc/<pid>/stat; the name before it may hold
 // blanks and parentheses, so the fields are counted from its last ')'.
+// A process may end while it is read: its file then fails with ESRCH,
+// which a file stream would throw.
 int ParentOf(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[1024];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  close(fd);
+  if (n <= 0) return -1;
+  const std::string stat(buf, static_cast<size_t>(n));
   const size_t close = stat.rfind(')');
   if (close == std::string::npos) return -1;
   std::istringstream fields(stat.substr(close + 1));

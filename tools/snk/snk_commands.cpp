@@ -89,8 +89,8 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> LoadOrAbort(const SnkContext& ctx, const mrv_CUt
 // when everything went well, never half-written.
 void WriteDest(const SnkContext& ctx, mrv_CUtilSnkChunk* root, const mrv_CUtilStr& path,
                int format) {
-  const mrv_CUtilPtr<mrv_CUtilDestFile> dest(
-      new mrv_CUtilDestFile(ctx.Handler, c_snkInfo, path, path, ctx.Opt->Compare, c_destCacheSize));
+  const auto dest = mrv_UtilNewPtr<mrv_CUtilDestFile>(ctx.Handler, c_snkInfo, path, path,
+                                                      ctx.Opt->Compare, c_destCacheSize);
   SnkWrite(ctx.Handler, dest, format, ctx.Opt->Crlf, root);
   // An abort here drops the temporary file with the destination file.
   mrv_CUtilMsgHandler::CheckAbortWith(ctx.Handler);
@@ -244,16 +244,15 @@ bool ParseValue(const SnkContext& ctx, int number, const mrv_CUtilStr& text,
   mrv_CUtilStrBuf bytes("\xef\xbb\xbf");
   bytes.Append(text);
   std::vector<unsigned char> data(bytes.GetChars(), bytes.GetChars() + bytes.GetLen());
-  const mrv_CUtilPtr<mrv_CUtilStream> stream(new mrv_CUtilGivenStream(
+  const mrv_CUtilPtr<mrv_CUtilStream> stream = mrv_UtilNewPtr<mrv_CUtilGivenStream>(
       ctx.Handler, c_snkInfo, mrv_CUtilStr("value ") + mrv_CUtilStrUtil::StrOfInt(number),
-      bytes.GetLen(), data.data()));
+      bytes.GetLen(), data.data());
   const int errorsBefore = ctx.StdIo->GetErrorCnt();
   mrv_CUtilTextStreamPos pos;
   bool one = false;
   {
     // The lexer gives back what it read ahead when it goes.
-    const mrv_CUtilPtr<mrv_CUtilSnkTextLex> lex(
-        new mrv_CUtilSnkTextLex(ctx.Handler, c_snkInfo, stream));
+    const auto lex = mrv_UtilNewPtr<mrv_CUtilSnkTextLex>(ctx.Handler, c_snkInfo, stream);
     lex->Read();
     one = TakeValue(lex, field) && lex->GetType() == mrv_CUtilSnkTextLex::c_tokEnd;
     pos = lex->GetPos();
@@ -272,8 +271,7 @@ mrv_CUtilStr FieldLinesOf(const SnkContext& ctx, mrv_CUtilSnkChunk* chunk) {
   mrv_CUtilSnkTextWriteParam param;
   param.NewLine = "\n";
   param.Header = c_mark;
-  const mrv_CUtilPtr<mrv_CUtilMemStream> out(
-      new mrv_CUtilMemStream(ctx.Handler, c_snkInfo, "<stdout>"));
+  const auto out = mrv_UtilNewPtr<mrv_CUtilMemStream>(ctx.Handler, c_snkInfo, "<stdout>");
   mrv_CUtilSnkTextWrite::WriteData(ctx.Handler, c_snkInfo, param, out, false, ctx.Format, chunk);
   // The mark, then "\n" and a field for every field, then "\n$": what
   // stands between the first line break and the "$" is each field with a
@@ -377,7 +375,7 @@ int SnkGet(const SnkContext& ctx) {
     shown = Tree::AccessChunkVal(ctx.Handler, c_snkInfo, root, path, true, false);
   } else if (const mrv_CUtilPtr<mrv_CUtilSnkField> field =
                  Tree::AccessFieldVal(ctx.Handler, c_snkInfo, root, path, true, false)) {
-    shown = new mrv_CUtilSnkChunk;
+    shown = mrv_UtilNewPtr<mrv_CUtilSnkChunk>();
     shown->FieldArray.InsertBack(field);
   }
   // A field found twice is reported too: the path does not say which.
@@ -394,7 +392,7 @@ int SnkSet(const SnkContext& ctx) {
   const mrv_CUtilStr path = ctx.Args.GetAt(1);
   bool isChunk = false;
   if (!ParsePathKind(ctx, path, true, isChunk)) return c_snkExitUsage;
-  const mrv_CUtilPtr<mrv_CUtilSnkField> values(new mrv_CUtilSnkField);
+  const auto values = mrv_UtilNewPtr<mrv_CUtilSnkField>();
   bool valuesOk = true;
   for (int i = 2; i < ctx.Args.GetCnt(); ++i) {
     valuesOk = ParseValue(ctx, i - 1, ctx.Args.GetAt(i), values) && valuesOk;

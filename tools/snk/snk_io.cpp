@@ -30,10 +30,9 @@ constexpr int c_blockSize = 1 << 16;
 // A pipe can neither tell its size nor seek, which the readers need: the
 // whole input is taken into memory first.
 mrv_CUtilPtr<mrv_CUtilStream> OpenStdIn(mrv_CUtilMsgHandler* handler) {
-  const mrv_CUtilPtr<mrv_CUtilFile> in(
-      new mrv_CUtilFile(handler, c_snkInfo, c_stdInName, c_stdInPath, c_modeRead));
-  const mrv_CUtilPtr<mrv_CUtilMemStream> mem(
-      new mrv_CUtilMemStream(handler, c_snkInfo, c_stdInName));
+  const auto in =
+      mrv_UtilNewPtr<mrv_CUtilFile>(handler, c_snkInfo, c_stdInName, c_stdInPath, c_modeRead);
+  const auto mem = mrv_UtilNewPtr<mrv_CUtilMemStream>(handler, c_snkInfo, c_stdInName);
   unsigned char block[c_blockSize];
   for (int done; in->IsValid() && (done = in->ReadPartial(c_blockSize, block)) > 0;) {
     mem->Write(done, block);
@@ -46,8 +45,8 @@ mrv_CUtilPtr<mrv_CUtilStream> OpenStdIn(mrv_CUtilMsgHandler* handler) {
 
 mrv_CUtilPtr<mrv_CUtilStream> OpenInput(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& path) {
   if (path == c_snkStdPath) return OpenStdIn(handler);
-  const mrv_CUtilPtr<mrv_CUtilCachedFile> file(
-      new mrv_CUtilCachedFile(handler, c_snkInfo, path, path, c_modeReadSequential, c_cacheSize));
+  const auto file = mrv_UtilNewPtr<mrv_CUtilCachedFile>(handler, c_snkInfo, path, path,
+                                                        c_modeReadSequential, c_cacheSize);
   if (!file->IsValid()) return mrv_CUtilPtr<mrv_CUtilStream>();
   return file.Get();
 }
@@ -103,7 +102,7 @@ mrv_CUtilPtr<mrv_CUtilStream> SnkOpenStdOut(mrv_CUtilMsgHandler* handler) {
   mrv_SysStdOutFlush();
   // A pipe cannot seek, which rules out the stream cache; a write buffer
   // only hands the bytes on.
-  const mrv_CUtilPtr<mrv_CUtilFile> out(
-      new mrv_CUtilFile(handler, c_snkInfo, c_stdOutName, c_stdOutPath, c_modeStdOut));
-  return new mrv_CUtilStreamWriteBuf(handler, c_snkInfo, out, c_cacheSize, false);
+  const auto out =
+      mrv_UtilNewPtr<mrv_CUtilFile>(handler, c_snkInfo, c_stdOutName, c_stdOutPath, c_modeStdOut);
+  return mrv_UtilNewPtr<mrv_CUtilStreamWriteBuf>(handler, c_snkInfo, out, c_cacheSize, false);
 }

@@ -373,7 +373,7 @@ class TreeBuild : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBui
   bool StartArray() {
     switch (Next()) {
       case Expect::Document:
-        m_root = new mrv_CUtilSnkChunk;
+        m_root = mrv_UtilNewPtr<mrv_CUtilSnkChunk>();
         PushChunk(m_root, 0);
         return true;
       case Expect::Ints:

@@ -223,8 +223,8 @@ int Run(mrv_CUtilMsgHandler* handler, mrv_CUtilStdIo* stdIo, int argc, char** ar
 }  // namespace
 
 int main(int argc, char** argv) {
-  const mrv_CUtilPtr<mrv_CUtilMsgHandler> handler(new mrv_CUtilMsgHandler);
-  const mrv_CUtilPtr<mrv_CUtilStdIo> stdIo(new mrv_CUtilStdIo);
+  const auto handler = mrv_UtilNewPtr<mrv_CUtilMsgHandler>();
+  const auto stdIo = mrv_UtilNewPtr<mrv_CUtilStdIo>();
   stdIo->MsgEvalRegisterBackTo(handler);
   bool usagePhase = true;
   int status = c_snkExitOk;

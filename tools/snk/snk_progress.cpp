@@ -66,5 +66,5 @@ class SnkProgressStream : public mrv_CUtilStreamPassOn {
 
 mrv_CUtilPtr<mrv_CUtilStream> SnkWithProgress(mrv_CUtilStream* input) {
   if (!mrv_SysStdErrIsTerminal() || input->GetSize() < c_snkProgressMinSize) return input;
-  return new SnkProgressStream(input);
+  return mrv_UtilNewPtr<SnkProgressStream>(input);
 }

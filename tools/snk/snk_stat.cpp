@@ -70,7 +70,7 @@ SnkTreeStat SnkCalcTreeStat(mrv_CUtilSnkChunk* root) {
 
 int64_t SnkCalcWrittenSize(mrv_CUtilMsgHandler* handler, mrv_CUtilSnkChunk* root, int format,
                            bool crlf) {
-  const mrv_CUtilPtr<SnkSizeStream> stream(new SnkSizeStream);
+  const auto stream = mrv_UtilNewPtr<SnkSizeStream>();
   SnkWrite(handler, stream, format, crlf, root);
   return stream->GetWrittenSize();
 }

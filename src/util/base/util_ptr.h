@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <utility>
 
 #include "sys/sys_alloc.h"
 #include "util/base/util_config.h"
@@ -100,6 +101,8 @@ class mrv_CUtilPtr {
   mrv_CUtilPtr(const mrv_CUtilPtr<U>& other) : m_p(other.Get()) {
     T::RefAddOf(m_p);
   }
+  template <class U>
+  mrv_CUtilPtr(mrv_CUtilPtr<U>&& other) noexcept : m_p(other.Bypass()) {}
   ~mrv_CUtilPtr() { T::RefReleaseOf(m_p); }
 
   mrv_CUtilPtr& operator=(T* p) {
@@ -115,6 +118,19 @@ class mrv_CUtilPtr {
       other.m_p = nullptr;
       T::RefReleaseOf(old);
     }
+    return *this;
+  }
+  // From a pointer to a derived type, which would otherwise reach both the
+  // T* and the mrv_CUtilPtr forms above by one conversion each.
+  template <class U>
+  mrv_CUtilPtr& operator=(const mrv_CUtilPtr<U>& other) {
+    return *this = other.Get();
+  }
+  template <class U>
+  mrv_CUtilPtr& operator=(mrv_CUtilPtr<U>&& other) noexcept {
+    T* old = m_p;
+    m_p = other.Bypass();
+    T::RefReleaseOf(old);
     return *this;
   }
 
@@ -134,3 +150,15 @@ class mrv_CUtilPtr {
  private:
   T* m_p = nullptr;
 };
+
+// Creates a counted object and hands it out held, so that no path between
+// the new and the first reference can lose it. Without arguments the object
+// is default-initialised, as by "new T".
+template <class T, class... Args>
+mrv_CUtilPtr<T> mrv_UtilNewPtr(Args&&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    return mrv_CUtilPtr<T>(new T);
+  } else {
+    return mrv_CUtilPtr<T>(new T(std::forward<Args>(args)...));
+  }
+}

@@ -68,7 +68,7 @@ mrv_CUtilPtr<mrv_CUtilBitmap> mrv_CUtilBitmap::CreateCopy() const {
     pixels = NewPixels(cnt);
     if (cnt != 0) std::memcpy(pixels, m_pixels.Get(), cnt * sizeof(unsigned int));
   }
-  return new mrv_CUtilBitmap(m_width, m_height, pixels, m_prop);
+  return mrv_UtilNewPtr<mrv_CUtilBitmap>(m_width, m_height, pixels, m_prop);
 }
 
 void mrv_CUtilBitmap::CalcProp() {

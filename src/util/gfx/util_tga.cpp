@@ -167,8 +167,8 @@ mrv_CUtilPtr<mrv_CUtilBitmap> mrv_CUtilTgaWork::Read(mrv_CUtilMsgHandler* handle
                 (header.ImageDesc & mrv_CUtilTgaHeader::c_descTopFirst) != 0,
                 (header.ImageDesc & mrv_CUtilTgaHeader::c_descRightToLeft) != 0, pixels);
   data.Reset();
-  return new mrv_CUtilBitmap(width, height, pixels,
-                             bytesPerPixel == 3 ? mrv_CUtilBitmap::c_propOpaque : 0);
+  return mrv_UtilNewPtr<mrv_CUtilBitmap>(width, height, pixels,
+                                         bytesPerPixel == 3 ? mrv_CUtilBitmap::c_propOpaque : 0);
 }
 
 void mrv_CUtilTgaWork::Write(mrv_CUtilMsgHandler*, const mrv_CUtilStr&, mrv_CUtilStream* stream,

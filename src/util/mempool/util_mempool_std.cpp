@@ -48,32 +48,31 @@ void RaisePeak(int64_t& peak, int64_t value) {
 
 int ClampToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX)); }
 
+// A free block's bytes stay poisoned; the allocator must be let at them
+// before they go back.
+void UnpoisonData(const mrv_CUtilMemPoolStdBlk& blk) {
+  if (!blk.m_data.IsEmpty()) MRV_MEMPOOL_UNPOISON(blk.m_data.Get(), blk.m_size);
+}
+
 }  // namespace
 
 // --- mrv_CUtilMemPoolStdBlk ---------------------------------------------------
 
 mrv_CUtilMemPoolStdBlk::mrv_CUtilMemPoolStdBlk(mrv_CUtilMemPoolStdBlk&& other) noexcept
-    : m_next(other.m_next), m_size(other.m_size), m_data(other.m_data) {
-  other.m_data = nullptr;
-}
+    : m_next(other.m_next), m_size(other.m_size), m_data(std::move(other.m_data)) {}
 
 mrv_CUtilMemPoolStdBlk& mrv_CUtilMemPoolStdBlk::operator=(mrv_CUtilMemPoolStdBlk&& other) noexcept {
   if (&other != this) {
-    this->~mrv_CUtilMemPoolStdBlk();
+    UnpoisonData(*this);
     m_next = other.m_next;
     m_size = other.m_size;
-    m_data = other.m_data;
-    other.m_data = nullptr;
+    m_data = std::move(other.m_data);
   }
   return *this;
 }
 
-mrv_CUtilMemPoolStdBlk::~mrv_CUtilMemPoolStdBlk() {
-  if (m_data == nullptr) return;
-  MRV_MEMPOOL_UNPOISON(m_data, m_size);
-  mrv_SysDeleteArrayFunc(m_data);
-  m_data = nullptr;
-}
+// The data goes back to the allocator with m_data.
+mrv_CUtilMemPoolStdBlk::~mrv_CUtilMemPoolStdBlk() { UnpoisonData(*this); }
 
 bool mrv_CUtilMemPoolStdBlk::IsGuardIntact() const {
   return std::memcmp(m_data + m_size, c_guardBytes, sizeof c_guardBytes) == 0;
@@ -113,7 +112,7 @@ void mrv_CUtilMemPoolStdMgr::FreeBlk(mrv_CUtilMemPoolStdBlk* blk) {
   // A pool may end without testing the guard, and a broken one must not
   // make an innocent pool fail later.
   blk->SetGuard();
-  MRV_MEMPOOL_POISON(blk->m_data, blk->m_size);
+  MRV_MEMPOOL_POISON(blk->m_data.Get(), blk->m_size);
   blk->m_next = m_freeList;
   m_freeList = blk;
 }
@@ -150,12 +149,14 @@ void mrv_CUtilMemPoolStdMgr::AddUsed(int64_t delta, bool raisePeak) {
 }
 
 mrv_CUtilMemPoolStdBlk* mrv_CUtilMemPoolStdMgr::NewBlk(int size) {
-  auto* data = static_cast<unsigned char*>(mrv_SysNewArrayFunc(static_cast<size_t>(size) + 4));
+  // Sized in size_t: a block of nearly INT_MAX bytes still gets its guard.
+  mrv_CUtilOwnArray<unsigned char> data(
+      static_cast<unsigned char*>(mrv_SysNewArrayFunc(static_cast<size_t>(size) + 4)));
   auto* blk = ::new (mrv_SysNewFunc(sizeof(mrv_CUtilMemPoolStdBlk))) mrv_CUtilMemPoolStdBlk;
   blk->m_size = size;
-  blk->m_data = data;
+  blk->m_data.Assign(data.Take());
   blk->SetGuard();
-  MRV_MEMPOOL_POISON(data, size);
+  MRV_MEMPOOL_POISON(blk->m_data.Get(), size);
   m_sysBytes += int64_t{size} + c_sysOverhead;
   RaisePeak(m_peakSysBytes, m_sysBytes);
   return blk;
@@ -245,7 +246,8 @@ void mrv_CUtilMemPoolStdState::ReportUsed(bool raisePeak) {
 mrv_CUtilPtr<mrv_CUtilMemPool> mrv_CUtilMemPoolStd::CreateMemPoolFromMgr(
     mrv_CUtilMemPoolStdMgr* mgr) {
   // Without a manager, the pool gets one of its own.
-  mrv_CUtilPtr<mrv_CUtilMemPoolStdMgr> own(mgr ? mgr : new mrv_CUtilMemPoolStdMgr);
+  mrv_CUtilPtr<mrv_CUtilMemPoolStdMgr> own(mgr);
+  if (!own) own = mrv_UtilNewPtr<mrv_CUtilMemPoolStdMgr>();
   mrv_CUtilMemPoolStdState state(own);
   unsigned char* at = state.Alloc(sizeof(mrv_CUtilMemPoolStd), alignof(mrv_CUtilMemPoolStd));
   return mrv_CUtilPtr<mrv_CUtilMemPool>(::new (at) mrv_CUtilMemPoolStd(std::move(state)));
@@ -337,5 +339,5 @@ void mrv_CUtilMemPoolStd::GetStat(int& sysBytes, int& heldBytes, int& usedBytes)
 // --- mrv_CUtilMemPoolStdCreator -----------------------------------------------
 
 mrv_CUtilPtr<mrv_CUtilMemPool> mrv_CUtilMemPoolStdCreator::CreatePrimalMemPool() {
-  return mrv_CUtilMemPoolStd::CreateMemPoolFromMgr(new mrv_CUtilMemPoolStdMgr);
+  return mrv_CUtilMemPoolStd::CreateMemPoolFromMgr(mrv_UtilNewPtr<mrv_CUtilMemPoolStdMgr>());
 }

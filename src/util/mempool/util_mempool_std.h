@@ -5,6 +5,7 @@
 
 #include "util/base/util_config.h"
 #include "util/base/util_msg.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_ptr.h"
 #include "util/mempool/util_mempool.h"
 
@@ -39,7 +40,7 @@ struct MRV_UTIL_API mrv_CUtilMemPoolStdBlk {
 
   mrv_CUtilMemPoolStdBlk* m_next = nullptr;
   int m_size = 0;
-  unsigned char* m_data = nullptr;
+  mrv_CUtilOwnArray<unsigned char> m_data;
 };
 
 // The block supply of one or more pools, shared by counted reference. The

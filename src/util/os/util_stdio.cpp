@@ -234,7 +234,7 @@ void mrv_CUtilStdIo::OpenFile() {
   const mrv_CUtilStr path = Fill(m_param.LogFileName.GetChars(), "$", stamp);
   const mrv_CUtilStr backup = Fill(m_param.LogBackupName.GetChars(), "$", stamp);
 
-  const mrv_CUtilPtr<mrv_CUtilCachedFile> existing(new mrv_CUtilCachedFile);
+  const auto existing = mrv_UtilNewPtr<mrv_CUtilCachedFile>();
   if (existing->Open(nullptr, m_param.LogCtxInfo, mrv_CUtilStr(), path, c_modeOpenExisting,
                      c_defaultCacheSize) == mrv_CUtilFile::c_openOk) {
     m_log = existing.Get();
@@ -253,8 +253,8 @@ void mrv_CUtilStdIo::OpenFile() {
   } else if (m_log) {
     mrv_CUtilUnicodeStream::WriteHead(m_log, m_logFormat);
   } else {
-    m_log = new mrv_CUtilCachedFile(nullptr, m_param.LogCtxInfo, mrv_CUtilStr(), path, c_modeCreate,
-                                    c_defaultCacheSize);
+    m_log = mrv_UtilNewPtr<mrv_CUtilCachedFile>(nullptr, m_param.LogCtxInfo, mrv_CUtilStr(), path,
+                                                c_modeCreate, c_defaultCacheSize);
     mrv_CUtilUnicodeStream::WriteHead(m_log, m_logFormat);
   }
   WriteLog(mrv_CUtilStr());

@@ -9,7 +9,7 @@ template <class Fill>
 void Append(mrv_CUtilSnkChunk* chunk, const mrv_CUtilStr& info, const mrv_CUtilStr& name,
             Fill fill) {
   if (!chunk) return;
-  const mrv_CUtilPtr<mrv_CUtilSnkField> field(new mrv_CUtilSnkField);
+  const auto field = mrv_UtilNewPtr<mrv_CUtilSnkField>();
   field->Info = info;
   field->Name = name;
   fill(*field);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "sys/sys_alloc.h"
+#include "sys/sys_byteorder.h"
 #include "util/base/util_msgutil.h"
 #include "util/base/util_strnum.h"
 #include "util/snake/util_snk_build.h"
@@ -81,10 +81,6 @@ inline bool DecodeCompact(const unsigned char* block, int& pos, int end, uint32_
   return false;
 }
 
-inline uint32_t LoadBigEndian32(const unsigned char* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-
 // False when the stream ends before the terminator. With wait the bytes
 // still to come are waited for (a stream that can only say what is at hand),
 // else the stream ends where it has nothing more.
@@ -140,10 +136,15 @@ mrv_CUtilSnkBinarySeqRead::mrv_CUtilSnkBinarySeqRead(mrv_CUtilMsgHandler* handle
   ReadHeader(magicRead);
 }
 
+// ReadData gives the bytes back itself; any still held here belong to a
+// read that an exception abandoned. A failure to take them back is dropped:
+// the exception under way is the one the caller must see, and a second one
+// would end the process.
 mrv_CUtilSnkBinarySeqRead::~mrv_CUtilSnkBinarySeqRead() {
-  if (!m_block) return;
-  GiveBack();
-  mrv_SysDeleteArrayFunc(m_block);
+  try {
+    GiveBack();
+  } catch (...) {
+  }
 }
 
 void mrv_CUtilSnkBinarySeqRead::ReadHeader(bool magicRead) {
@@ -462,7 +463,7 @@ bool mrv_CUtilSnkBinarySeqRead::HasCorrectHeaderAhead(mrv_CUtilMsgHandler* handl
                                                       mrv_CUtilPtr<mrv_CUtilStream>& ahead,
                                                       mrv_CUtilStream* stream) {
   if (!stream) return false;
-  mrv_CUtilAheadStream* aheadStream = new mrv_CUtilAheadStream(handler, info, stream);
+  const auto aheadStream = mrv_UtilNewPtr<mrv_CUtilAheadStream>(handler, info, stream);
   ahead = aheadStream;
   return aheadStream->IsAheadEqualToCharsNull(mrv_CUtilSnkBinaryUtil::c_magic);
 }
@@ -470,10 +471,10 @@ bool mrv_CUtilSnkBinarySeqRead::HasCorrectHeaderAhead(mrv_CUtilMsgHandler* handl
 // --- Blocks ---------------------------------------------------------------
 
 void mrv_CUtilSnkBinarySeqRead::StartBlocks() {
-  if (m_block) return;
+  if (!m_block.IsEmpty()) return;
   m_giveBack = mrv_UtilReadAheadGiveBackOf(m_stream, c_blockSize);
   if (!m_giveBack) return;
-  m_block = static_cast<unsigned char*>(mrv_SysNewArrayFunc(c_blockSize));
+  m_block.Alloc(c_blockSize);
   m_blockCap = c_blockSize;
 }
 
@@ -497,7 +498,7 @@ uint8_t mrv_CUtilSnkBinarySeqRead::ReadByteSlow() {
 
 uint32_t mrv_CUtilSnkBinarySeqRead::ReadInt32BigEndian() {
   if (GetBlockRest() >= 4) {
-    const uint32_t value = LoadBigEndian32(m_block + m_blockPos);
+    const uint32_t value = mrv_SysReadInt32uBigEndian(m_block + m_blockPos);
     m_blockPos += 4;
     return value;
   }
@@ -643,7 +644,7 @@ bool mrv_CUtilSnkBinarySeqRead::BuildFieldFast(mrv_detail::SnkTreeBuild& build,
   if (cnt[c_kindFloat] > (m_blockLen - pos) / 4) return UndoFast(strsBefore);
   float* const floats = cnt[c_kindFloat] > 0 ? build.TakeStorage<float>(cnt[c_kindFloat]) : nullptr;
   for (int i = 0; i < cnt[c_kindFloat]; ++i, pos += 4) {
-    floats[i] = std::bit_cast<float>(LoadBigEndian32(m_block + pos));
+    floats[i] = std::bit_cast<float>(mrv_SysReadInt32uBigEndian(m_block + pos));
   }
   auto* const strs = cnt[c_kindStr] > 0 ? build.TakeStorage<mrv_CUtilStr>(cnt[c_kindStr]) : nullptr;
   for (int i = 0; i < cnt[c_kindStr]; ++i) {
@@ -752,7 +753,9 @@ void mrv_CUtilSnkBinarySeqRead::BuildFloats(mrv_detail::SnkTreeBuild& build) {
     // The values that stand whole in the block.
     const int k = std::min(n - i, GetBlockRest() / 4);
     const unsigned char* p = m_block + m_blockPos;
-    for (int j = 0; j < k; ++j, p += 4) build.PushFloat(std::bit_cast<float>(LoadBigEndian32(p)));
+    for (int j = 0; j < k; ++j, p += 4) {
+      build.PushFloat(std::bit_cast<float>(mrv_SysReadInt32uBigEndian(p)));
+    }
     m_blockPos += 4 * k;
     i += k;
     m_read[c_kindFloat] = i;
@@ -814,16 +817,15 @@ void mrv_CUtilSnkBinarySeqRead::Report(const mrv_CUtilMsg& msg) {
 mrv_CUtilPtr<mrv_CUtilSnkSeqRead> mrv_CUtilSnkBinaryRead::CreateSeqRead(
     mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilStream* stream, bool noInfo,
     bool magicRead) {
-  return mrv_CUtilPtr<mrv_CUtilSnkSeqRead>(
-      new mrv_CUtilSnkBinarySeqRead(handler, info, stream, noInfo, magicRead));
+  return mrv_UtilNewPtr<mrv_CUtilSnkBinarySeqRead>(handler, info, stream, noInfo, magicRead);
 }
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkBinaryRead::ReadData(mrv_CUtilMsgHandler* handler,
                                                                  const mrv_CUtilStr& info,
                                                                  mrv_CUtilStream* stream,
                                                                  bool noInfo, bool magicRead) {
-  mrv_CUtilPtr<mrv_CUtilSnkBinarySeqRead> reader =
-      new mrv_CUtilSnkBinarySeqRead(handler, info, stream, noInfo, magicRead);
+  const auto reader =
+      mrv_UtilNewPtr<mrv_CUtilSnkBinarySeqRead>(handler, info, stream, noInfo, magicRead);
   reader->StartBlocks();
   mrv_detail::SnkTreeBuild build;
   mrv_CUtilPtr<mrv_CUtilSnkChunk> root = reader->BuildChunk(build);

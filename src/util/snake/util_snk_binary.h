@@ -4,6 +4,7 @@
 
 #include "util/base/util_config.h"
 #include "util/base/util_msghandler.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
 #include "util/base/util_strbuf.h"
@@ -204,7 +205,7 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   char m_fieldIdx[16] = {};
   int m_fieldIdxLen = 0;
   // Bytes read ahead: m_blockPos up to m_blockLen are not taken yet.
-  unsigned char* m_block = nullptr;
+  mrv_CUtilOwnArray<unsigned char> m_block;
   // Takes back the bytes not taken (the stream, or an ahead stream's child).
   mrv_CUtilStream* m_giveBack = nullptr;
   int m_blockCap = 0;  // 0: no blocks

@@ -208,7 +208,7 @@ mrv_CUtilSnkBinaryWriteSeq::mrv_CUtilSnkBinaryWriteSeq(mrv_CUtilMsgHandler* hand
     : m_handler(handler),
       m_info(info),
       m_stream(stream),
-      m_storageMgr(new mrv_CUtilStdStorageMgr(0)) {
+      m_storageMgr(mrv_UtilNewPtr<mrv_CUtilStdStorageMgr>(0)) {
   m_work = m_storageMgr->CreateStream(handler, info, mrv_CUtilStream::GetNameOf(stream));
   // The root's field count, filled in by Finish.
   mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, 0);
@@ -439,7 +439,7 @@ void mrv_CUtilSnkBinaryWriteSeq::ConvertStrRef() {
 
 mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkBinaryWrite::CreateSeqWrite(
     mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilStream* stream) {
-  return mrv_CUtilPtr<mrv_CUtilSnkSeqWrite>(new mrv_CUtilSnkBinaryWriteSeq(handler, info, stream));
+  return mrv_UtilNewPtr<mrv_CUtilSnkBinaryWriteSeq>(handler, info, stream);
 }
 
 void mrv_CUtilSnkBinaryWrite::WriteData(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,

@@ -170,7 +170,10 @@ void mrv_CUtilSnkSeqReadData::EndChunk() {
 
 mrv_CUtilSnkSeqWriteData::mrv_CUtilSnkSeqWriteData(mrv_CUtilMsgHandler* handler,
                                                    const mrv_CUtilStr& name)
-    : m_handler(handler), m_name(name), m_root(new mrv_CUtilSnkChunk), m_chunk(m_root) {}
+    : m_handler(handler),
+      m_name(name),
+      m_root(mrv_UtilNewPtr<mrv_CUtilSnkChunk>()),
+      m_chunk(m_root) {}
 
 mrv_CUtilSnkSeqWriteData::~mrv_CUtilSnkSeqWriteData() = default;
 
@@ -189,7 +192,7 @@ void mrv_CUtilSnkSeqWriteData::BeginFieldStr(const mrv_CUtilStr& name) {
     UsageError("BeginField:already_in_field");
     return;
   }
-  mrv_CUtilPtr<mrv_CUtilSnkField> field = new mrv_CUtilSnkField;
+  const auto field = mrv_UtilNewPtr<mrv_CUtilSnkField>();
   field->Name = name;
   m_chunk->FieldArray.InsertBack(field);
   m_field = field;
@@ -244,7 +247,7 @@ void mrv_CUtilSnkSeqWriteData::BeginChunk() {
     UsageError("BeginChunk:no_field");
     return;
   }
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = new mrv_CUtilSnkChunk;
+  const auto chunk = mrv_UtilNewPtr<mrv_CUtilSnkChunk>();
   m_field->ChunkArray.InsertBack(chunk);
   m_stack.InsertBack({m_chunk, m_field});
   m_chunk = chunk;

@@ -123,8 +123,7 @@ void mrv_CUtilSnkTextWrite::WriteData(mrv_CUtilMsgHandler* handler, const mrv_CU
 mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkTextWrite::CreateSeqWrite(
     mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name, const mrv_CUtilSnkTextWriteParam& param,
     mrv_CUtilStream* stream, int format) {
-  return mrv_CUtilPtr<mrv_CUtilSnkSeqWrite>(
-      new mrv_CUtilSnkTextWriteSeq(handler, name, param, stream, format));
+  return mrv_UtilNewPtr<mrv_CUtilSnkTextWriteSeq>(handler, name, param, stream, format);
 }
 
 mrv_CUtilSnkTextWrite::mrv_CUtilSnkTextWrite(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,

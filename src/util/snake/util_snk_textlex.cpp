@@ -266,9 +266,17 @@ mrv_CUtilSnkTextLex::mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv
 
 // The bytes read ahead go back, so that the stream stands right after the
 // last character taken. Read a byte at a time, nothing is left unread.
+// A stream that cannot take them back reports that through its own handler;
+// without one it throws, and the throw is dropped: out of a destructor it
+// would end the process (or, while a read is abandoned, replace its error).
+// Only where the stream stands is lost, not what was read.
 mrv_CUtilSnkTextLex::~mrv_CUtilSnkTextLex() {
   const int unread = m_blockLen - m_blockPos;
-  if (unread > 0 && m_giveBack->IsValid()) m_giveBack->SetPos(m_giveBack->GetPos() - unread);
+  if (unread <= 0) return;
+  try {
+    if (m_giveBack->IsValid()) m_giveBack->SetPos(m_giveBack->GetPos() - unread);
+  } catch (...) {
+  }
 }
 
 mrv_CUtilStr mrv_CUtilSnkTextLex::GetStr() const {
@@ -591,7 +599,7 @@ void mrv_CUtilSnkTextLex::SkipIllegalChar() {
 mrv_CUtilSnkTextRead::mrv_CUtilSnkTextRead(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
                                            mrv_CUtilStream* stream, bool noInfo)
     : m_noInfo(noInfo),
-      m_lex(new mrv_CUtilSnkTextLex(handler, name, stream)),
+      m_lex(mrv_UtilNewPtr<mrv_CUtilSnkTextLex>(handler, name, stream)),
       m_path(mrv_CUtilStream::GetNameOf(stream)) {
   m_infoBuf.Assign(m_path);
   m_infoBuf.AppendChar('|');
@@ -618,7 +626,7 @@ void mrv_CUtilSnkTextRead::CreateSeqRead(mrv_CUtilMsgHandler* handler, const mrv
                                          mrv_CUtilPtr<mrv_CUtilSnkSeqRead>& result) {
   mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
   ReadData(handler, name, stream, noInfo, format, root);
-  result = new mrv_CUtilSnkSeqReadData(handler, name, root);
+  result = mrv_UtilNewPtr<mrv_CUtilSnkSeqReadData>(handler, name, root);
 }
 
 // The standard form, put together from the path and "|" kept in m_infoBuf

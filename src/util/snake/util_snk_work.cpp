@@ -120,14 +120,14 @@ void mrv_CUtilSnkWork::CopyFieldRec(mrv_CUtilSnkField* dest, mrv_CUtilSnkField* 
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkWork::CreateChunkCopy(mrv_CUtilSnkChunk* src) {
   if (!src) return nullptr;
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> copy = new mrv_CUtilSnkChunk;
+  auto copy = mrv_UtilNewPtr<mrv_CUtilSnkChunk>();
   CopyChunkRec(copy, src);
   return copy;
 }
 
 mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkWork::CreateFieldCopy(mrv_CUtilSnkField* src) {
   if (!src) return nullptr;
-  mrv_CUtilPtr<mrv_CUtilSnkField> copy = new mrv_CUtilSnkField;
+  auto copy = mrv_UtilNewPtr<mrv_CUtilSnkField>();
   CopyFieldRec(copy, src);
   return copy;
 }
@@ -392,15 +392,14 @@ mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkWork::CreateSeqWriteStream(
 mrv_CUtilPtr<mrv_CUtilSnkSeqRead> mrv_CUtilSnkWork::CreateSeqReadData(mrv_CUtilMsgHandler* handler,
                                                                       const mrv_CUtilStr& info,
                                                                       mrv_CUtilSnkChunk* root) {
-  return mrv_CUtilPtr<mrv_CUtilSnkSeqRead>(new mrv_CUtilSnkSeqReadData(handler, info, root));
+  return mrv_UtilNewPtr<mrv_CUtilSnkSeqReadData>(handler, info, root);
 }
 
 mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> mrv_CUtilSnkWork::CreateSeqWriteData(
     mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info, mrv_CUtilPtr<mrv_CUtilSnkChunk>& root) {
-  mrv_CUtilSnkSeqWriteData* writer = new mrv_CUtilSnkSeqWriteData(handler, info);
-  mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> result(writer);
+  auto writer = mrv_UtilNewPtr<mrv_CUtilSnkSeqWriteData>(handler, info);
   root = writer->GetRoot();
-  return result;
+  return writer;
 }
 
 // --- transfer ------------------------------------------------------------------
@@ -426,7 +425,7 @@ void mrv_CUtilSnkWork::WriteSeqField(mrv_CUtilSnkSeqWrite* write, mrv_CUtilSnkFi
 }
 
 mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkWork::ReadSeqChunk(mrv_CUtilSnkSeqRead* read) {
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> chunk = new mrv_CUtilSnkChunk;
+  auto chunk = mrv_UtilNewPtr<mrv_CUtilSnkChunk>();
   chunk->Info = read->GetCurInfo();
   const int n = read->GetRemainField();
   for (int i = 0; i < n && read->GetRemainField() > 0; ++i) {
@@ -438,7 +437,7 @@ mrv_CUtilPtr<mrv_CUtilSnkChunk> mrv_CUtilSnkWork::ReadSeqChunk(mrv_CUtilSnkSeqRe
 // A count read from a stream is only a claim: the loops also stop when the
 // reader has nothing left, so that a reader that failed ends them at once.
 mrv_CUtilPtr<mrv_CUtilSnkField> mrv_CUtilSnkWork::ReadSeqField(mrv_CUtilSnkSeqRead* read) {
-  mrv_CUtilPtr<mrv_CUtilSnkField> field = new mrv_CUtilSnkField;
+  auto field = mrv_UtilNewPtr<mrv_CUtilSnkField>();
   field->Name = read->BeginField();
   field->Info = read->GetCurInfo();
   int n = read->GetRemainInt();

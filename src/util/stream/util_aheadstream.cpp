@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include "sys/sys_alloc.h"
 #include "util/base/util_msgutil.h"
 #include "util/stream/util_membytes.h"
 
@@ -29,9 +28,7 @@ mrv_CUtilAheadStream::mrv_CUtilAheadStream(mrv_CUtilMsgHandler* handler,
                                            const mrv_CUtilStr& ctxInfo, mrv_CUtilStream* child)
     : m_handler(handler), m_ctxInfo(ctxInfo), m_child(child) {}
 
-mrv_CUtilAheadStream::~mrv_CUtilAheadStream() {
-  if (m_buf) mrv_SysDeleteArrayFunc(m_buf);
-}
+mrv_CUtilAheadStream::~mrv_CUtilAheadStream() = default;
 
 void mrv_CUtilAheadStream::Fail(const char* templ) {
   mrv_UtilMsgReportOrThrow(m_handler,
@@ -43,13 +40,12 @@ void mrv_CUtilAheadStream::Close() {
 }
 
 void mrv_CUtilAheadStream::Realloc(int cap) {
-  unsigned char* buf = nullptr;
+  mrv_CUtilOwnArray<unsigned char> buf;
   if (cap > 0) {
-    buf = static_cast<unsigned char*>(mrv_SysNewArrayFunc(static_cast<size_t>(cap)));
+    buf.Alloc(cap);
     CopyBytes(buf, m_buf + m_start, m_pending);
   }
-  if (m_buf) mrv_SysDeleteArrayFunc(m_buf);
-  m_buf = buf;
+  m_buf.Assign(buf.Take());
   m_cap = cap;
   m_start = 0;
 }

@@ -4,6 +4,7 @@
 
 #include "util/base/util_config.h"
 #include "util/base/util_msghandler.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
 #include "util/stream/util_stream.h"
@@ -59,7 +60,7 @@ class MRV_UTIL_API mrv_CUtilAheadStream : public mrv_CUtilStream {
   mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
   mrv_CUtilStr m_ctxInfo;
   mrv_CUtilPtr<mrv_CUtilStream> m_child;
-  unsigned char* m_buf = nullptr;
+  mrv_CUtilOwnArray<unsigned char> m_buf;
   int m_cap = 0;
   int m_start = 0;
   int m_pending = 0;

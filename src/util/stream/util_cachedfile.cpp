@@ -11,14 +11,14 @@ mrv_CUtilCachedFile::mrv_CUtilCachedFile(mrv_CUtilMsgHandler* handler, const mrv
 int mrv_CUtilCachedFile::Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
                               const mrv_CUtilStr& name, const mrv_CUtilStr& path, int mode,
                               int cacheSize) {
-  const mrv_CUtilPtr<mrv_CUtilFile> file(new mrv_CUtilFile);
+  const auto file = mrv_UtilNewPtr<mrv_CUtilFile>();
   return AssignOpened(file, file->Open(handler, ctxInfo, name, path, mode), cacheSize);
 }
 
 int mrv_CUtilCachedFile::OpenTemp(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& ctxInfo,
                                   const mrv_CUtilStr& name, const mrv_CUtilStr& path,
                                   int cacheSize) {
-  const mrv_CUtilPtr<mrv_CUtilFile> file(new mrv_CUtilFile);
+  const auto file = mrv_UtilNewPtr<mrv_CUtilFile>();
   return AssignOpened(file, file->OpenTemp(handler, ctxInfo, name, path), cacheSize);
 }
 

@@ -34,15 +34,15 @@ void mrv_CUtilDestFile::Open(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& c
   m_path = path;
   m_compareFirst = compareFirst;
   if (!path.IsEmpty()) {
-    m_temp = new mrv_CUtilCachedFile;
+    m_temp = mrv_UtilNewPtr<mrv_CUtilCachedFile>();
     m_temp->OpenTemp(handler, ctxInfo, name, path, cacheSize);
   }
   m_wasWritten = false;
 }
 
 bool mrv_CUtilDestFile::IsDestEqual() {
-  const mrv_CUtilPtr<mrv_CUtilCachedFile> dest(new mrv_CUtilCachedFile(
-      m_handler, m_ctxInfo, m_name, m_path, c_modeCompare, m_temp->GetCacheSize()));
+  const auto dest = mrv_UtilNewPtr<mrv_CUtilCachedFile>(m_handler, m_ctxInfo, m_name, m_path,
+                                                        c_modeCompare, m_temp->GetCacheSize());
   const bool equal = mrv_CUtilStreamWork::IsEqual(dest, m_temp);
   dest->Close();
   return equal;

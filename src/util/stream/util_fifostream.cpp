@@ -29,7 +29,7 @@ mrv_CUtilFifoStream::mrv_CUtilFifoStream(mrv_CUtilMsgHandler* handler, const mrv
                                          const mrv_CUtilStr& name)
     : m_handler(handler), m_ctxInfo(ctxInfo), m_name(name) {}
 
-mrv_CUtilFifoStream::~mrv_CUtilFifoStream() { Reset(); }
+mrv_CUtilFifoStream::~mrv_CUtilFifoStream() = default;
 
 void mrv_CUtilFifoStream::Fatal(const char* code, const char* templ) {
   mrv_UtilMsgFatalRaise(m_handler, mrv_CUtilMsg(code, templ, {m_ctxInfo, m_name}));
@@ -72,15 +72,15 @@ void mrv_CUtilFifoStream::SetReserved(int n) {
 }
 
 void mrv_CUtilFifoStream::Reset() {
-  if (m_ring) mrv_SysDeleteArrayFunc(m_ring);
-  m_ring = nullptr;
+  m_ring.Reset();
   m_cap = m_read = m_write = 0;
 }
 
 void mrv_CUtilFifoStream::Realloc(int cap) {
   const int fill = GetAvail();
   if (cap <= fill) cap = fill + 1;
-  auto* ring = static_cast<unsigned char*>(mrv_SysNewArrayFunc(static_cast<size_t>(cap)));
+  mrv_CUtilOwnArray<unsigned char> ring;
+  ring.Alloc(cap);
   if (fill > 0) {
     if (m_write >= m_read) {
       std::memcpy(ring, m_ring + m_read, fill);
@@ -90,8 +90,7 @@ void mrv_CUtilFifoStream::Realloc(int cap) {
       if (m_write > 0) std::memcpy(ring + first, m_ring, m_write);
     }
   }
-  if (m_ring) mrv_SysDeleteArrayFunc(m_ring);
-  m_ring = ring;
+  m_ring.Assign(ring.Take());
   m_cap = cap;
   m_read = 0;
   m_write = fill;

@@ -4,6 +4,7 @@
 
 #include "util/base/util_config.h"
 #include "util/base/util_msghandler.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
 #include "util/stream/util_stream.h"
@@ -68,7 +69,7 @@ class MRV_UTIL_API mrv_CUtilFifoStream : public mrv_CUtilStream {
   mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
   mrv_CUtilStr m_ctxInfo;
   mrv_CUtilStr m_name;
-  unsigned char* m_ring = nullptr;
+  mrv_CUtilOwnArray<unsigned char> m_ring;
   int m_cap = 0;
   // Both run from 0 to the capacity, and reach it when a piece ends at the
   // end of the ring. Nothing is held when they are equal, nor when the read

@@ -46,9 +46,7 @@ mrv_CUtilMemStream::mrv_CUtilMemStream(mrv_CUtilMsgHandler* handler, const mrv_C
                                        const mrv_CUtilStr& name)
     : m_handler(handler), m_ctxInfo(ctxInfo), m_name(name) {}
 
-mrv_CUtilMemStream::~mrv_CUtilMemStream() {
-  if (m_data) mrv_SysDeleteArrayFunc(m_data);
-}
+mrv_CUtilMemStream::~mrv_CUtilMemStream() = default;
 
 void mrv_CUtilMemStream::Fail(const char* code, const char* templ) {
   if (!m_valid) return;
@@ -95,13 +93,12 @@ void mrv_CUtilMemStream::SetPos(int64_t pos) {
 
 void mrv_CUtilMemStream::SetAlloc(int alloc) {
   const int newAlloc = std::max(alloc, m_dataSize);
-  unsigned char* newData = nullptr;
+  mrv_CUtilOwnArray<unsigned char> newData;
   if (newAlloc > 0) {
-    newData = static_cast<unsigned char*>(mrv_SysNewArrayFunc(static_cast<size_t>(newAlloc)));
+    newData.Alloc(newAlloc);
     CopyBytes(newData, m_data, m_dataSize);
   }
-  if (m_data) mrv_SysDeleteArrayFunc(m_data);
-  m_data = newData;
+  m_data.Assign(newData.Take());
   m_alloc = newAlloc;
 }
 

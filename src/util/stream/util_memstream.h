@@ -5,6 +5,7 @@
 
 #include "util/base/util_config.h"
 #include "util/base/util_msghandler.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
 #include "util/stream/util_stream.h"
@@ -118,7 +119,7 @@ class MRV_UTIL_API mrv_CUtilMemStream : public mrv_CUtilStream {
   mrv_CUtilPtr<mrv_CUtilMsgHandler> m_handler;
   mrv_CUtilStr m_ctxInfo;
   mrv_CUtilStr m_name;
-  unsigned char* m_data = nullptr;
+  mrv_CUtilOwnArray<unsigned char> m_data;
   // The allocation sits between the data size and the position, so that
   // the compiler does not merge the two stores of an append into one wide
   // store, which later narrow loads of each cannot take quickly.

@@ -11,7 +11,7 @@ mrv_CUtilStreamBufBase::mrv_CUtilStreamBufBase(mrv_CUtilMsgHandler* handler,
                                                int bufSize, bool grow)
     : m_handler(handler), m_ctxInfo(ctxInfo), m_child(child), m_bufSize(bufSize), m_grow(grow) {
   if (bufSize > 0) {
-    m_buf = new mrv_CUtilFifoStream(handler, ctxInfo, GetNameOf(child));
+    m_buf = mrv_UtilNewPtr<mrv_CUtilFifoStream>(handler, ctxInfo, GetNameOf(child));
     m_buf->SetReserved(bufSize);
   }
   Refresh();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sys/sys_alloc.h"
 #include "util/stream/util_membytes.h"
 
 using mrv_detail::CopyBytes;
@@ -24,8 +23,7 @@ mrv_CUtilStreamCache::mrv_CUtilStreamCache(mrv_CUtilStream* child, int cacheSize
 mrv_CUtilStreamCache::~mrv_CUtilStreamCache() { Unassign(); }
 
 void mrv_CUtilStreamCache::Unassign() {
-  if (m_window != nullptr) mrv_SysDeleteArrayFunc(m_window);
-  m_window = nullptr;
+  m_window.Reset();
   m_cacheSize = 0;
   m_base = 0;
   m_winPos = m_fill = 0;
@@ -50,7 +48,7 @@ void mrv_CUtilStreamCache::Assign(mrv_CUtilStream* child, int cacheSize) {
     m_childPos = child->GetPos();
   }
   if (cacheSize > 0) {
-    m_window = static_cast<unsigned char*>(mrv_SysNewArrayFunc(static_cast<size_t>(cacheSize)));
+    m_window.Alloc(cacheSize);
     m_cacheSize = cacheSize;
   }
 }

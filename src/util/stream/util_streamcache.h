@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "util/base/util_config.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_ptr.h"
 #include "util/base/util_str.h"
 #include "util/stream/util_stream.h"
@@ -101,7 +102,7 @@ class MRV_UTIL_API mrv_CUtilStreamCache : public mrv_CUtilStream {
   int64_t m_knownSize = 0;
   int64_t m_childPos = 0;
   // The window holds m_fill bytes of the child from m_base on.
-  unsigned char* m_window = nullptr;
+  mrv_CUtilOwnArray<unsigned char> m_window;
   int64_t m_base = 0;
   int m_cacheSize = 0;
   int m_winPos = 0;

@@ -209,7 +209,7 @@ int mrv_CUtilThreadMgrStd::GetBusyNow() const {
 // The caller holds the manager's mutex.
 template <class T>
 mrv_CUtilPtr<T> mrv_CUtilThreadMgrStd::TakeFromPool(mrv_CUtilArray<mrv_CUtilPtr<T>>& pool) {
-  mrv_CUtilPtr<T> object = pool.IsEmpty() ? mrv_CUtilPtr<T>(new T) : pool.ExtractBack();
+  mrv_CUtilPtr<T> object = pool.IsEmpty() ? mrv_UtilNewPtr<T>() : pool.ExtractBack();
   object->m_mgr = this;
   return object;
 }

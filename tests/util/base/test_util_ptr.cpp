@@ -101,6 +101,31 @@ TEST(Ptr, SelfAssignmentThroughRefAddReleaseKeepsTheObject) {
   EXPECT_EQ(alive, 1);
 }
 
+// The made object is held from the start and goes through the object hook;
+// a pointer to it passes to a pointer of a base by copy and by move.
+TEST(Ptr, NewPtrHoldsWhatItMakes) {
+  AllocCounter counter;
+  int alive = 0;
+  {
+    mrv_CUtilPtr<Counted> a = mrv_UtilNewPtr<Counted>(&alive);
+    EXPECT_EQ(a->GetRefCnt(), 1);
+    mrv_CUtilPtr<mrv_CUtilPtrBase> base = mrv_UtilNewPtr<Counted>(&alive);
+    EXPECT_EQ(base->GetRefCnt(), 1);
+    EXPECT_EQ(alive, 2);
+    EXPECT_EQ(counter.Allocs(), 2);
+    base = a;
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(a->GetRefCnt(), 2);
+    base = std::move(a);
+    EXPECT_TRUE(a.IsEmpty());
+    EXPECT_EQ(base->GetRefCnt(), 1);
+    const mrv_CUtilPtr<ThreadCounted> shared = mrv_UtilNewPtr<ThreadCounted>(&alive);
+    EXPECT_EQ(shared->GetRefCnt(), 1);
+  }
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(counter.Live(), 0);
+}
+
 TEST(ThreadPtr, CountsLikeThePlainBase) {
   AllocCounter counter;
   int alive = 0;

@@ -10,6 +10,7 @@
 
 #include "support/capture_eval.h"
 #include "support/counted.h"
+#include "support/seek_fail_stream.h"
 #include "support/snk_bytes.h"
 #include "util/snake/util_snk_binary.h"
 #include "util/snake/util_snk_binaryseq.h"
@@ -17,6 +18,7 @@
 #include "util/stream/util_givenstream.h"
 #include "util/stream/util_memstream.h"
 #include "util/stream/util_storage.h"
+#include "util/stream/util_streamcache.h"
 
 namespace {
 
@@ -366,6 +368,24 @@ TEST(SnkBinaryRead, CorruptData) {
     ASSERT_TRUE(root) << what;
     EXPECT_EQ(Codes(cap), Strs{"corrupt"}) << what;
   }
+}
+
+// A read abandoned by an error still gives back the bytes it read ahead.
+// When the stream cannot take them back and throws as well, the caller gets
+// the read's own error, and the process goes on.
+TEST(SnkBinaryRead, ErrorOverStreamThatCannotTakeBytesBackReachesTheCaller) {
+  // a = 1 (sixteen times); then a field whose name is beyond the table.
+  const Bytes bytes =
+      Cat({Header(), {0x02, 0x00}, Masked("a"), {0x02, 0x10}, Bytes(16, 0x01), {0x05, 0x00, 0x00}});
+  mrv_CUtilPtr<SeekFailStream> child;
+  const mrv_CUtilPtr<mrv_CUtilStreamCache> stream = SeekFailCacheOf(child, bytes);
+  try {
+    mrv_CUtilSnkBinaryRead::ReadData(nullptr, "r", stream, false, false);
+    FAIL() << "no error";
+  } catch (const mrv_CUtilMsg& msg) {
+    EXPECT_EQ(S(msg.Code), std::string(c_code) + "corrupt");
+  }
+  EXPECT_GT(child->SetPosCnt, 0);  // the cache had to go back
 }
 
 // Nesting beyond the limit is no corruption: it is named as what it is.

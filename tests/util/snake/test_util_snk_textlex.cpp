@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/capture_eval.h"
+#include "support/seek_fail_stream.h"
 #include "sys/sys_file.h"
 #include "util/base/util_msg.h"
 #include "util/base/util_ptr.h"
@@ -652,6 +653,31 @@ TEST_F(SnkTextReadTest, StreamStandsRightAfterTheDocument) {
     }
   }
   EXPECT_TRUE(cap.Reports().empty());
+}
+
+// The lexer gives back what it read ahead as it goes. Without a handler a
+// stream that cannot take the bytes back throws: that must neither end the
+// process nor hide the error that abandoned a read.
+TEST_F(SnkTextReadTest, StreamThatCannotTakeBytesBackEndsNothing) {
+  // The code thrown, if any.
+  const auto read = [&](const std::string& text, mrv_CUtilPtr<mrv_CUtilSnkChunk>& root) {
+    mrv_CUtilPtr<SeekFailStream> child;
+    const std::vector<unsigned char> data(text.begin(), text.end());
+    std::string thrown;
+    try {
+      Read::ReadData(nullptr, "", SeekFailCacheOf(child, data), false, format, root);
+    } catch (const mrv_CUtilMsg& msg) {
+      thrown = S(msg.Code);
+    }
+    EXPECT_GT(child->SetPosCnt, 0) << text;  // the cache had to go back
+    return thrown;
+  };
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
+  EXPECT_EQ(read("a 1 2 3 4 5 6 7 8 9 $ xy", root), "");
+  std::string dump;
+  Dump(dump, root);
+  EXPECT_EQ(dump, "a(1 2 3 4 5 6 7 8 9)");
+  EXPECT_EQ(read("a 1 2 3 4 5 6 7 8 9 @ xy", root), "snake.text.lex.illegal_char");
 }
 
 TEST_F(SnkTextReadTest, BlockBoundariesChangeNothing) {

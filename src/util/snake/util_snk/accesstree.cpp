@@ -197,7 +197,7 @@ void mrv_CUtilSnkAccessTree::AccessFieldRef(mrv_CUtilStr& info, FieldPtr& field,
                                             mrv_CUtilMsgHandler* handler,
                                             const mrv_CUtilStr& requester, ChunkPtr& root,
                                             const mrv_CUtilStr& path, bool report, bool create) {
-  if (!root && create) root = new mrv_CUtilSnkChunk;
+  if (!root && create) root = mrv_UtilNewPtr<mrv_CUtilSnkChunk>();
   AccessFieldVal(info, field, handler, requester, root, path, report, create);
 }
 
@@ -267,7 +267,7 @@ void mrv_CUtilSnkAccessTree::AccessChunkRef(mrv_CUtilStr& info, ChunkPtr& chunk,
                                             mrv_CUtilMsgHandler* handler,
                                             const mrv_CUtilStr& requester, ChunkPtr& root,
                                             const mrv_CUtilStr& path, bool report, bool create) {
-  if (!root && create) root = new mrv_CUtilSnkChunk;
+  if (!root && create) root = mrv_UtilNewPtr<mrv_CUtilSnkChunk>();
   AccessChunkVal(info, chunk, handler, requester, root, path, report, create);
 }
 
@@ -410,7 +410,7 @@ bool mrv_CUtilSnkAccessTree::AccessSubField(mrv_CUtilStr& info, FieldPtr& field,
     if (!found) {
       if (report) ErrorNoFieldIdx(handler, requester, chunk->Info, desc.Idx);
       if (create) {
-        field = new mrv_CUtilSnkField;
+        field = mrv_UtilNewPtr<mrv_CUtilSnkField>();
         field->Info = CreatedFieldInfo(chunk, desc.Idx);
         fields.SetAtGrow(desc.Idx, field);
       }
@@ -429,7 +429,7 @@ bool mrv_CUtilSnkAccessTree::AccessSubField(mrv_CUtilStr& info, FieldPtr& field,
     if (!found) {
       if (report) ErrorNoFieldName(handler, requester, chunk->Info, desc.GetName());
       if (create) {
-        field = new mrv_CUtilSnkField;
+        field = mrv_UtilNewPtr<mrv_CUtilSnkField>();
         field->Name = DecodedNameOf(desc);
         field->Info = CreatedFieldInfo(chunk, fields.GetCnt());
         fields.InsertBack(field);
@@ -455,7 +455,7 @@ bool mrv_CUtilSnkAccessTree::AccessSubChunk(mrv_CUtilStr& info, ChunkPtr& chunk,
   if (!found) {
     if (report) ErrorNoChunkIdx(handler, requester, field->Info, chunkIdx);
     if (create) {
-      chunk = new mrv_CUtilSnkChunk;
+      chunk = mrv_UtilNewPtr<mrv_CUtilSnkChunk>();
       chunk->Info = CreatedChunkInfo(field, chunkIdx);
       field->ChunkArray.SetAtGrow(chunkIdx, chunk);
     }
