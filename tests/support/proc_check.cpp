@@ -25,10 +25,13 @@ std::string LinkOf(const std::string& path) {
 }
 
 // The parent's pid from /proc/<pid>/stat; the name before it may hold
-// blanks and parentheses, so the fields are counted from its last ')'.
+// blanks and parentheses, so the fields are counted from its last ')'. Any
+// process of the machine may end while it is read: the read then fails
+// (ESRCH), which getline takes as the end, where an iterator would throw.
 int ParentOf(const std::string& pid) {
   std::ifstream in("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string stat;
+  std::getline(in, stat, '\0');
   const size_t close = stat.rfind(')');
   if (close == std::string::npos) return -1;
   std::istringstream fields(stat.substr(close + 1));
