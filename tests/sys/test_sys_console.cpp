@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/debug_capture.h"
 #include "sys/sys_console.h"
 
 namespace {
@@ -139,16 +140,15 @@ TEST(SysConsole, MsgBoxOnTerminalOnlyInformsWhenTheLineAbortsAnyway) {
   EXPECT_EQ(shown.find("Abort?"), std::string::npos) << shown;
 }
 
-std::string s_debugOutput;
-
 TEST(SysConsole, DebugOutputGoesToTheHookWhenSet) {
   mrv_SysDebugOutput("nowhere\n");  // the default hook: nothing happens
-  mrv_SysDebugOutputFunc = [](const char* text) { s_debugOutput += text; };
+  const DebugCapture capture;
   mrv_SysDebugOutput("one\n");
   mrv_SysDebugOutput("two\n");
+  EXPECT_EQ(DebugCapture::Take(), "one\ntwo\n");
   mrv_SysDebugOutputFunc = nullptr;
   mrv_SysDebugOutput("gone\n");
-  EXPECT_EQ(s_debugOutput, "one\ntwo\n");
+  EXPECT_EQ(DebugCapture::Take(), "");
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ int FailWrite(mrv_SysFileHandle, int size) {
 
 TEST_F(SysFileTest, WriteFaultHookFailsTheWriteAndWritesNothing) {
   const mrv_SysFileHandle handle = Open(Path("f"), 0x27);
+  g_hookSize = 0;  // not what a run before this one left
   mrv_SysFileWriteFaultFunc = FailWrite;
   const int code = mrv_SysFileWrite(handle, "abc", 3);
   mrv_SysFileWriteFaultFunc = nullptr;

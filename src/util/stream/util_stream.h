@@ -11,11 +11,20 @@
 
 // Every byte source and sink of the library. Positions and sizes are signed
 // 64-bit byte counts, block sizes signed 32-bit. Streams are not
-// synchronised: one thread at a time.
+// synchronised: one thread at a time. Streams are counted: hold them by
+// mrv_CUtilPtr, or by a raw pointer while someone else holds a reference.
 //
 // Concrete streams take, in this order, a message handler (may be null; the
 // stream holds a reference), a context info (where the stream is used,
 // always info 0 of its messages) and a name (info 1, shown by "[1]").
+//
+// A failure is reported through the handler as an error, and the operation
+// goes on with its fallback: zeros for what a read could not deliver,
+// nothing done for a write or a move. Without a handler it is thrown
+// instead. Where going on would lose data unseen (reading more than a
+// first-in first-out stream holds) it is reported as fatal and thrown in
+// every case. A stream goes on working after a failure unless it says that
+// a failure closes it or makes it invalid.
 class MRV_UTIL_API mrv_CUtilStream : public mrv_CUtilPtrBase {
  public:
   mrv_CUtilStream() = default;
@@ -23,30 +32,54 @@ class MRV_UTIL_API mrv_CUtilStream : public mrv_CUtilPtrBase {
   mrv_CUtilStream& operator=(const mrv_CUtilStream&) = delete;
   ~mrv_CUtilStream() override;
 
+  // As given at construction (a file given none has its path); an adaptor
+  // without a name of its own gives its child's.
   virtual mrv_CUtilStr GetName() = 0;
   // False once closed, not opened, or (for streams that say so) failed once.
   virtual bool IsValid() = 0;
+  // Lets go of what the stream stands on (a file, a socket; an adaptor
+  // closes its child) after handing on what it buffers; a stream closed
+  // that way is invalid afterwards. Streams without such a resource ignore
+  // it.
   virtual void Close() = 0;
-  // Exactly size bytes; what cannot be delivered fails and reads as 0.
+  // Exactly size bytes; nothing for 0 or less. What cannot be delivered is
+  // a failure, whose fallback sets those bytes to 0.
   virtual void Read(int size, unsigned char* data) = 0;
+  // Exactly size bytes, or a failure; nothing for 0 or less.
   virtual void Write(int size, const unsigned char* data) = 0;
-  // Up to size bytes; the end is no failure. Return the count.
+  // Up to size bytes, as many as are at hand; returns the count. The end
+  // is no failure: 0 there, and for a size of 0 or less.
   virtual int ReadPartial(int size, unsigned char* data) = 0;
+  // Up to size bytes, as many as the stream takes; returns the count, 0 for
+  // a size of 0 or less.
   virtual int WritePartial(int size, const unsigned char* data) = 0;
+  // The offset of the next transfer from the start.
   virtual int64_t GetPos() = 0;
+  // A position outside 0..GetSize() is a failure where the stream checks
+  // positions; the others take it.
   virtual void SetPos(int64_t pos) = 0;
   virtual int64_t GetSize() = 0;
-  // The position becomes the end.
+  // The position becomes the end. A stream of a fixed size reports that it
+  // cannot change its size.
   virtual void Truncate() = 0;
+  // GetSize() - GetPos(): what a Read can still deliver.
   virtual int64_t GetRest() = 0;
+  // The position has reached the size. A stream whose resource is closed
+  // is at its end (a destination file, which then has none, says false).
   virtual bool IsEnd() = 0;
+  // Hands what is buffered to the medium beneath; a memory stream shrinks
+  // its allocation to its data.
   virtual void Flush() = 0;
 
   // The name, or "" for a null stream.
   static mrv_CUtilStr GetNameOf(mrv_CUtilStream* stream);
 };
 
-// Stream error records, to catch stream failures by kind.
+// Stream error records, to catch stream failures by kind. Only the dynamic
+// memory stream and the standard storage stream throw records of their
+// own; the other streams throw a plain mrv_CUtilMsg. So a catch of
+// mrv_CUtilStreamError catches both records, a catch of mrv_CUtilMsg every
+// stream failure.
 struct MRV_UTIL_API mrv_CUtilStreamError : mrv_CUtilMsg {
   using mrv_CUtilMsg::mrv_CUtilMsg;
   mrv_CUtilStreamError() = default;
@@ -76,9 +109,10 @@ MRV_UTIL_STREAM_ERROR(mrv_CUtilStreamWriteBufError, mrv_CUtilStreamError);
 #undef MRV_UTIL_STREAM_ERROR
 
 // Forwards every operation to DelegGetTarget(). Without a target it is an
-// invalid, empty stream that reads zeros and ignores the rest.
+// invalid, empty stream at its end that reads zeros and ignores the rest.
 class MRV_UTIL_API mrv_CUtilStreamDeleg : public mrv_CUtilStream {
  public:
+  // The stream everything goes to, held by the derived class; none here.
   virtual mrv_CUtilStream* DelegGetTarget() { return nullptr; }
 
   mrv_CUtilStr GetName() override;
@@ -288,26 +322,42 @@ class mrv_CUtilStreamBin {
 };
 
 // Copying, skipping, filling and comparing streams in blocks of 4096 bytes
-// through local buffers; nothing allocates.
+// through local buffers; nothing allocates. Each works from the streams'
+// positions and moves them; the failures are the streams' own (a Read past
+// the end gives zeros). The functions that move bytes do nothing for a
+// null stream or a size of 0 or less.
 class MRV_UTIL_API mrv_CUtilStreamWork {
  public:
   static constexpr int c_blockSize = 4096;
 
+  // size bytes from src to dest, Read then Write, whether or not the
+  // streams are valid.
   static void Copy(mrv_CUtilStream* dest, int64_t size, mrv_CUtilStream* src);
-  // The whole of src from its start, when src is valid.
+  // Moves src to its start, then copies all of it when src is valid.
   static void CopyComplete(mrv_CUtilStream* dest, mrv_CUtilStream* src);
+  // Reads and drops size bytes.
   static void Ignore(int64_t size, mrv_CUtilStream* stream);
-  // Reads to the end in partial blocks; returns the bytes skipped.
+  // Reads to the end in partial blocks, until one comes short or the stream
+  // turns invalid; returns the bytes skipped, 0 for a null or invalid one.
   static int64_t IgnorePartial(mrv_CUtilStream* stream);
+  // Writes size copies of value.
   static void Fill(int64_t size, mrv_CUtilStream* stream, unsigned char value);
-  // The next size bytes of both, as unsigned bytes: -1, 0 or 1.
+  // The next size bytes of both, as unsigned bytes: -1, 0 or 1, at the
+  // first block that differs; 0 for a size of 0 or less. Neither may be
+  // null.
   static int CompareBlk(mrv_CUtilStream* a, mrv_CUtilStream* b, int64_t size);
+  // The same size and bytes: true for two nulls, false for one null or an
+  // invalid stream, also one that failed while compared. Streams compared
+  // byte by byte are left at position 0.
   static bool IsEqual(mrv_CUtilStream* a, mrv_CUtilStream* b);
-  // A total order: null first, then the bytes, then the size.
+  // A total order: null first, then the bytes, then the size. 0 when either
+  // is invalid, before or after the comparison. Streams compared byte by
+  // byte are left at position 0.
   static int CompareStreams(mrv_CUtilStream* a, mrv_CUtilStream* b);
 };
 
-// A bool member that is false without being initialised.
+// A bool member that is false without being initialised. Assignment
+// returns the stored bool.
 class mrv_CUtilInitBool {
  public:
   mrv_CUtilInitBool() = default;

@@ -46,8 +46,12 @@ class PtrArrayTest : public ::testing::Test {
   }
   ~PtrArrayTest() override {
     m_objs.clear();
-    EXPECT_EQ(Counted::s_live, 0);
+    EXPECT_EQ(Live(), 0);
   }
+
+  // The objects of the test's own time: one left by another test fails
+  // that test, not this one.
+  int Live() const { return Counted::s_live - m_liveAtStart; }
 
   static constexpr int c_objCnt = 8;
 
@@ -72,9 +76,10 @@ class PtrArrayTest : public ::testing::Test {
     for (int id = 1; id <= c_objCnt; ++id) {
       EXPECT_EQ(Obj(id)->GetRefCnt(), expected[id - 1]) << "object " << id;
     }
-    EXPECT_EQ(Counted::s_live, c_objCnt);
+    EXPECT_EQ(Live(), c_objCnt);
   }
 
+  const int m_liveAtStart = Counted::s_live;
   std::vector<mrv_CUtilPtr<Counted>> m_objs;
 };
 

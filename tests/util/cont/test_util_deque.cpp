@@ -72,8 +72,12 @@ class PtrDequeTest : public ::testing::Test {
   }
   ~PtrDequeTest() override {
     m_objs.clear();
-    EXPECT_EQ(Counted::s_live, 0);
+    EXPECT_EQ(Live(), 0);
   }
+
+  // The objects of the test's own time: one left by another test fails
+  // that test, not this one.
+  int Live() const { return Counted::s_live - m_liveAtStart; }
 
   static constexpr int c_objCnt = 8;
 
@@ -98,9 +102,10 @@ class PtrDequeTest : public ::testing::Test {
     for (int id = 1; id <= c_objCnt; ++id) {
       EXPECT_EQ(Obj(id)->GetRefCnt(), expected[id - 1]) << "object " << id;
     }
-    EXPECT_EQ(Counted::s_live, c_objCnt);
+    EXPECT_EQ(Live(), c_objCnt);
   }
 
+  const int m_liveAtStart = Counted::s_live;
   std::vector<mrv_CUtilPtr<Counted>> m_objs;
 };
 
@@ -366,9 +371,9 @@ TEST_F(PtrDequeTest, AccessUsesTheDequesOwnReference) {
   {
     const mrv_CUtilPtr<mrv_CUtilPtrBase> p = d.ExtractBack();
     EXPECT_EQ(p->GetRefCnt(), 1);
-    EXPECT_EQ(Counted::s_live, c_objCnt + 1);
+    EXPECT_EQ(Live(), c_objCnt + 1);
   }
-  EXPECT_EQ(Counted::s_live, c_objCnt);
+  EXPECT_EQ(Live(), c_objCnt);
 }
 
 // Each throwing call, on a wrapped deque or on an empty one: its record, and

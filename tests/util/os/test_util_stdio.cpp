@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/counted.h"
+#include "support/debug_capture.h"
 #include "sys/sys_console.h"
 #include "sys/sys_time.h"
 #include "util/base/util_msgutil.h"
@@ -42,24 +43,6 @@ class FixedTime {
 
  private:
   mrv_SysTimeStructHook m_saved;
-};
-
-// Collects what goes to the debugger output while it lives.
-class DebugCapture {
- public:
-  DebugCapture() : m_saved(mrv_SysDebugOutputFunc) {
-    s_text.clear();
-    mrv_SysDebugOutputFunc = [](const char* text) { s_text += text; };
-  }
-  ~DebugCapture() { mrv_SysDebugOutputFunc = m_saved; }
-  DebugCapture(const DebugCapture&) = delete;
-  DebugCapture& operator=(const DebugCapture&) = delete;
-
-  static std::string Take() { return std::exchange(s_text, std::string()); }
-
- private:
-  inline static std::string s_text;
-  mrv_SysDebugOutputHook m_saved;
 };
 
 class TempDir {

@@ -328,9 +328,15 @@ class Waiter : public mrv_CUtilNotifStore {
   }
 };
 
+// Counts the entries of the test's own time: one left by another test
+// fails that test, not this one.
 class NotifStore : public Notif {
  protected:
-  void TearDown() override { EXPECT_EQ(LiveEntry::s_live, 0); }
+  int Live() const { return LiveEntry::s_live - m_liveAtStart; }
+  void TearDown() override { EXPECT_EQ(Live(), 0); }
+
+ private:
+  const int m_liveAtStart = LiveEntry::s_live;
 };
 
 TEST_F(NotifStore, EntriesBringEachManagersNotificationToTheStore) {
@@ -344,10 +350,10 @@ TEST_F(NotifStore, EntriesBringEachManagersNotificationToTheStore) {
     b.PerformNotif();
     EXPECT_EQ(waiter.notifs, 2);
     EXPECT_FALSE(waiter.IsEmpty());  // told entries stay kept until reset
-    EXPECT_EQ(LiveEntry::s_live, 2);
+    EXPECT_EQ(Live(), 2);
     waiter.Reset();
     EXPECT_TRUE(waiter.IsEmpty());
-    EXPECT_EQ(LiveEntry::s_live, 0);
+    EXPECT_EQ(Live(), 0);
 
     waiter.WaitFor(a);
   }  // the store frees its entries, which leave the manager
@@ -398,7 +404,7 @@ TEST_F(NotifStore, AStoreMayResetInsideItsOwnNotification) {
   waiter.onNotif = [&] { waiter.Reset(); };
   a.PerformNotif();
   EXPECT_EQ(waiter.notifs, 1);
-  EXPECT_EQ(LiveEntry::s_live, 0);
+  EXPECT_EQ(Live(), 0);
   EXPECT_TRUE(a.IsEmpty());
   EXPECT_TRUE(b.IsEmpty());
   // a: the notification itself, the second entry freed; b: its entry freed.

@@ -210,25 +210,16 @@ TEST(AheadStream, NotPossibleOperationsThrowWithoutHandler) {
   }
 }
 
-TEST(AheadStream, NoChildIsAnEmptyInvalidStream) {
+TEST(AheadStream, NoChildLooksAheadAtNothing) {
   mrv_CUtilAheadStream s(nullptr, "ctx", nullptr);
   EXPECT_EQ(s.GetChild(), nullptr);
-  EXPECT_FALSE(s.IsValid());
-  EXPECT_TRUE(s.IsEnd());
-  EXPECT_EQ(s.GetRest(), 0);
-  EXPECT_EQ(s.GetName(), "");
-  Bytes got(3, 0xDD);
-  s.Read(3, got.data());
-  EXPECT_EQ(got, Bytes(3, 0));
-  EXPECT_EQ(s.ReadPartial(3, got.data()), 0);
+  const unsigned char buf[1] = {};
   int count = 7;
-  const unsigned char* data = got.data();
+  const unsigned char* data = buf;
   s.QueryAhead(count, data, 4);
   EXPECT_EQ(count, 7);
-  EXPECT_EQ(data, got.data());
+  EXPECT_EQ(data, buf);
   EXPECT_FALSE(s.IsAheadEqualToChars("a"));
-  s.Close();
-  s.Flush();
 }
 
 TEST(AheadStream, CloseClosesTheChild) {

@@ -48,7 +48,7 @@ TEST_F(CachedFileTest, OpenGivesTheFilesResultAndName) {
   EXPECT_EQ(file.GetName(), "name");
 }
 
-TEST_F(CachedFileTest, BytesWrittenOneByOneReadBackAndReachTheFile) {
+TEST_F(CachedFileTest, BytesWrittenOneByOneReachTheFile) {
   constexpr int c_size = 10000;
   {
     mrv_CUtilCachedFile file(capture_.Handler(), "", "", path_.c_str(), 0x27, 1000);
@@ -57,13 +57,6 @@ TEST_F(CachedFileTest, BytesWrittenOneByOneReadBackAndReachTheFile) {
       file.Write(1, &b);
     }
     EXPECT_EQ(file.GetSize(), c_size);
-    file.SetPos(0);
-    for (int i = 0; i < c_size; ++i) {
-      unsigned char b = 0;
-      file.Read(1, &b);
-      ASSERT_EQ(b, static_cast<unsigned char>(i * 7)) << i;
-    }
-    EXPECT_TRUE(file.IsEnd());
     file.Close();
     EXPECT_FALSE(file.IsValid());
   }

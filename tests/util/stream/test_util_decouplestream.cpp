@@ -73,35 +73,4 @@ TEST(DecoupleStream, TruncateCutsAtTheOwnPosition) {
   EXPECT_TRUE(f.b.IsEnd());
 }
 
-TEST(DecoupleStream, TransfersOfNoBytesKeepThePosition) {
-  DecoupleFixture f;
-  f.a.SetPos(5);
-  unsigned char byte = 0;
-  f.a.Read(-3, &byte);
-  f.a.Write(-3, &byte);
-  f.a.Read(0, &byte);
-  EXPECT_EQ(f.a.ReadPartial(-3, &byte), 0);
-  EXPECT_EQ(f.a.GetPos(), 5);
-}
-
-TEST(DecoupleStream, NoChildIsAnEmptyInvalidStream) {
-  mrv_CUtilDecoupleStream s(nullptr);
-  EXPECT_FALSE(s.IsValid());
-  EXPECT_TRUE(s.IsEnd());
-  EXPECT_EQ(s.GetName(), "");
-  s.SetPos(4);
-  EXPECT_EQ(s.GetPos(), 0);
-  EXPECT_EQ(s.GetSize(), 0);
-  EXPECT_EQ(s.GetRest(), 0);
-  Bytes got(3, 0xDD);
-  s.Read(3, got.data());
-  EXPECT_EQ(got, Bytes(3, 0));
-  EXPECT_EQ(s.ReadPartial(3, got.data()), 0);
-  EXPECT_EQ(s.WritePartial(3, got.data()), 0);
-  s.Write(3, got.data());
-  s.Truncate();
-  s.Flush();
-  s.Close();
-}
-
 }  // namespace

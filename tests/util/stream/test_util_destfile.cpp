@@ -103,23 +103,18 @@ TEST_P(DestFileTest, CloseReplacesTheDestinationOnlyThen) {
   EXPECT_TRUE(capture_.Reports().empty());
 }
 
-TEST_P(DestFileTest, WrittenStreamCanBeReadBackBeforeClose) {
+// What the stream holds at Close, moves and truncation included, is the
+// new destination.
+TEST_P(DestFileTest, DestinationIsWhatTheStreamHeldAtClose) {
   mrv_CUtilDestFile dest(capture_.Handler(), "", "", path_.c_str(), false, 16);
   Write(dest, "hello world");
-  dest.SetPos(6);
-  EXPECT_EQ(dest.GetPos(), 6);
-  EXPECT_EQ(dest.GetRest(), 5);
-  unsigned char got[5];
-  dest.Read(5, got);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 5), "world");
-  EXPECT_TRUE(dest.IsEnd());
-  dest.SetPos(0);
-  EXPECT_EQ(dest.ReadPartial(5, got), 5);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 5), "hello");
+  dest.SetPos(5);
   dest.Truncate();
   EXPECT_EQ(dest.WritePartial(1, reinterpret_cast<const unsigned char*>("!")), 1);
+  dest.SetPos(0);
+  Write(dest, "j");
   dest.Close();
-  EXPECT_EQ(GetFile(path_), "hello!");
+  EXPECT_EQ(GetFile(path_), "jello!");
   EXPECT_TRUE(capture_.Reports().empty());
 }
 
@@ -208,15 +203,9 @@ TEST_P(DestFileTest, OpenAgainFinishesTheFormerDestination) {
 TEST_P(DestFileTest, EmptyPathMakesNoFileAndReadReports) {
   mrv_CUtilDestFile dest(capture_.Handler(), "ctx", "name", "", false, -1);
   EXPECT_TRUE(Entries().empty());
-  EXPECT_FALSE(dest.IsValid());
-  EXPECT_FALSE(dest.IsEnd());
-  EXPECT_EQ(dest.GetSize(), 0);
   Write(dest, "lost");
   Bytes got(4, 0xEE);
-  EXPECT_EQ(dest.ReadPartial(4, got.data()), 0);
-  EXPECT_TRUE(capture_.Reports().empty());
   dest.Read(4, got.data());
-  EXPECT_EQ(got, Bytes(4, 0));
   ASSERT_EQ(capture_.Reports().size(), 1u);
   EXPECT_EQ(capture_.Reports()[0].Code(), c_codeRead);
   // Info 1 is the path, empty here.

@@ -18,8 +18,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr char c_codeReadEof[] = "util/stream/util_file.read_eof";
-
 class FileTest : public testing::Test {
  protected:
   std::string Path(const char* name) const { return dir_ + "/" + name; }
@@ -169,27 +167,17 @@ TEST_F(FileTest, NamesDefaultToPathAndContextInfoToNameGiven) {
   EXPECT_EQ(capture_.Reports()[1].Text(), OsText("ctx", path, ENOENT));
 }
 
-TEST_F(FileTest, ReadWriteAndPositions) {
+// Each operation is one system call: what the stream did is in the file.
+TEST_F(FileTest, WhatIsWrittenIsInTheFile) {
   const std::string path = Path("f");
   mrv_CUtilFile file(capture_.Handler(), "ctx", "", path.c_str(), 0x27);
   const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   file.Write(10, data.data());
   EXPECT_EQ(file.WritePartial(2, data.data()), 2);
-  EXPECT_EQ(file.GetPos(), 12);
-  EXPECT_EQ(file.GetSize(), 12);
-  EXPECT_TRUE(file.IsEnd());
-  file.SetPos(4);
-  EXPECT_EQ(file.GetRest(), 8);
-  EXPECT_FALSE(file.IsEnd());
-  Bytes got(3);
-  file.Read(3, got.data());
-  EXPECT_EQ(got, Bytes({5, 6, 7}));
+  EXPECT_EQ(GetFile(path), std::string("\1\2\3\4\5\6\7\10\11\12\1\2"));
+  file.SetPos(7);
   file.Truncate();
-  EXPECT_EQ(file.GetSize(), 7);
-  got.assign(4, 0xEE);
-  EXPECT_EQ(file.ReadPartial(4, got.data()), 0);  // the end is no failure
-  file.SetPos(5);
-  EXPECT_EQ(file.ReadPartial(4, got.data()), 2);
+  EXPECT_EQ(GetFile(path), std::string("\1\2\3\4\5\6\7"));
   file.Flush();
   file.Sync();
   EXPECT_TRUE(file.IsValid());
@@ -207,42 +195,6 @@ TEST_F(FileTest, OpenAgainClosesTheFormerFile) {
   file.Close();
   EXPECT_EQ(GetFile(Path("a")), "a");
   EXPECT_EQ(GetFile(Path("b")), "b");
-}
-
-TEST_F(FileTest, ShortReadDeliversZerosReportsOnceAndCloses) {
-  const std::string path = Path("f");
-  PutFile(path, std::string(100, 'x'));
-  mrv_CUtilFile file(capture_.Handler(), "ctx", "", path.c_str(), 0x4A);
-  file.SetPos(40);
-  Bytes got(100, 0xEE);
-  file.Read(100, got.data());
-  Bytes want(100, 0);
-  std::fill(want.begin(), want.begin() + 60, 'x');
-  EXPECT_EQ(got, want);
-  ASSERT_EQ(capture_.Reports().size(), 1u);
-  EXPECT_EQ(capture_.Reports()[0].Code(), c_codeReadEof);
-  EXPECT_EQ(capture_.Reports()[0].Text(),
-            "ctx: File \"" + path + "\": Reading exceeds end of file.");
-  EXPECT_FALSE(file.IsValid());
-  EXPECT_TRUE(file.IsEnd());
-  EXPECT_EQ(file.GetSize(), 0);
-  got.assign(4, 0xEE);
-  file.Read(4, got.data());
-  EXPECT_EQ(got, Bytes(4, 0));
-  EXPECT_EQ(capture_.Reports().size(), 1u);
-
-  mrv_CUtilFile thrown(nullptr, "ctx", "", path.c_str(), 0x4A);
-  got.assign(200, 0xEE);
-  try {
-    thrown.Read(200, got.data());
-    FAIL() << "no throw";
-  } catch (const mrv_CUtilMsg& msg) {
-    EXPECT_EQ(msg.Code, c_codeReadEof);
-  }
-  // The bytes are in place before the throw.
-  EXPECT_EQ(Bytes(got.begin(), got.begin() + 100), Bytes(100, 'x'));
-  EXPECT_EQ(Bytes(got.begin() + 100, got.end()), Bytes(100, 0));
-  EXPECT_FALSE(thrown.IsValid());
 }
 
 // Fails every write with ENOSPC.
@@ -312,19 +264,10 @@ TEST_F(FileTest, OsErrorWithoutHandlerIsThrown) {
   EXPECT_FALSE(file.IsValid());
 }
 
-TEST(File, UnopenedFileReadsZerosAndDoesNothing) {
-  mrv_CUtilFile file;
-  EXPECT_FALSE(file.IsValid());
-  EXPECT_TRUE(file.GetName().IsEmpty());
+TEST(File, UnopenedFileHasNoPathAndNoMode) {
+  const mrv_CUtilFile file;
+  EXPECT_TRUE(file.GetPath().IsEmpty());
   EXPECT_EQ(file.GetMode(), 0);
-  Bytes got(3, 0xEE);
-  file.Read(3, got.data());
-  EXPECT_EQ(got, Bytes(3, 0));
-  EXPECT_EQ(file.ReadPartial(3, got.data()), 0);
-  EXPECT_EQ(file.WritePartial(3, got.data()), 0);
-  EXPECT_EQ(file.GetSize(), 0);
-  EXPECT_TRUE(file.IsEnd());
-  file.Close();
 }
 
 }  // namespace

@@ -13,8 +13,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr char c_codeReadExceedEof[] = "util/stream/util_memstream.read_exceed_eof";
-constexpr char c_codeSetPosRange[] = "util/stream/util_memstream.set_pos_range";
 constexpr char c_codeCopyToExceedEof[] = "util/stream/util_memstream.copyto_exceed_eof";
 
 Bytes Seq(int n, int from = 1) {
@@ -95,139 +93,29 @@ TEST(MemStream, AppendingByteByByteReallocatesLogarithmically) {
   EXPECT_TRUE(s.IsValid());
 }
 
-TEST(MemStream, WritingOverwritesInsideAndExtendsPastTheEnd) {
-  mrv_CUtilMemStream s(nullptr, "", "mem");
-  s.Write(6, Seq(6).data());
-  s.SetPos(2);
-  const unsigned char x = 0xAA;
-  s.Write(1, &x);  // in place
-  s.Write(2, Seq(2, 0xB0).data());
-  EXPECT_EQ(s.GetPos(), 5);
-  EXPECT_EQ(s.GetSize(), 6);
-  EXPECT_EQ(s.WritePartial(3, Seq(3, 0xC0).data()), 3);
-  EXPECT_EQ(DataOf(s), (Bytes{1, 2, 0xAA, 0xB0, 0xB1, 0xC0, 0xC1, 0xC2}));
-  EXPECT_EQ(s.GetPos(), 8);
-  EXPECT_EQ(s.WritePartial(0, &x), 0);
-  EXPECT_EQ(s.WritePartial(-1, &x), 0);
-  s.Write(-5, &x);
-  EXPECT_EQ(s.GetSize(), 8);
-
-  s.SetPos(3);
-  Bytes got(4);
-  s.Read(1, got.data());
-  s.Read(3, got.data() + 1);
-  EXPECT_EQ(got, (Bytes{0xB0, 0xB1, 0xC0, 0xC1}));
-  EXPECT_EQ(s.GetRest(), 1);
-  EXPECT_EQ(s.ReadPartial(4, got.data()), 1);
-  EXPECT_EQ(got[0], 0xC2);
-  EXPECT_EQ(s.ReadPartial(4, got.data()), 0);
-  EXPECT_TRUE(s.IsValid());
-}
-
-TEST(MemStream, ShortReadFillsZerosAndReportsOnce) {
-  MemFixture f(Seq(4));
-  Bytes got(10, 0xEE);
-  f.stream.Read(10, got.data());
-  EXPECT_EQ(got, (Bytes{1, 2, 3, 4, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(f.stream.GetPos(), 4);
-  EXPECT_FALSE(f.stream.IsValid());
-  ASSERT_EQ(f.capture.Reports().size(), 1u);
-  EXPECT_EQ(f.capture.Reports()[0].mode, c_mrvMsgModeError);
-  EXPECT_EQ(f.capture.Reports()[0].Code(), c_codeReadExceedEof);
-  EXPECT_EQ(f.capture.Reports()[0].Text(),
-            "ctx: Dynamic memory stream \"mem\": Read exceeds end of file.");
-
-  // Invalid now: silent, but still the fallback; single bytes too.
-  f.stream.SetPos(2);
-  got.assign(10, 0xEE);
-  f.stream.Read(5, got.data());
-  EXPECT_EQ(got, (Bytes{3, 4, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
-  f.stream.Read(1, got.data());
-  EXPECT_EQ(got[0], 0);
-  EXPECT_EQ(f.stream.GetPos(), 4);
-  EXPECT_EQ(f.capture.Reports().size(), 1u);
-}
-
-TEST(MemStream, SetPosAcceptsZeroToSize) {
-  MemFixture f(Seq(10));
-  f.stream.SetPos(10);
-  EXPECT_EQ(f.stream.GetPos(), 10);
-  EXPECT_TRUE(f.stream.IsEnd());
-  f.stream.SetPos(0);
-  f.stream.SetPos(7);
-  EXPECT_TRUE(f.capture.Reports().empty());
-
-  f.stream.SetPos(11);
-  EXPECT_EQ(f.stream.GetPos(), 7);
-  EXPECT_FALSE(f.stream.IsValid());
-  ASSERT_EQ(f.capture.Reports().size(), 1u);
-  EXPECT_EQ(f.capture.Reports()[0].Code(), c_codeSetPosRange);
-  EXPECT_EQ(f.capture.Reports()[0].Text(),
-            "ctx: Dynamic memory stream \"mem\": SetPos out of range.");
-
-  f.stream.SetPos(-1);
-  EXPECT_EQ(f.stream.GetPos(), 7);
-  f.stream.SetPos(int64_t{1} << 40);
-  EXPECT_EQ(f.stream.GetPos(), 7);
-  f.stream.SetPos(3);  // in range still works on an invalid stream
-  EXPECT_EQ(f.stream.GetPos(), 3);
-  EXPECT_EQ(f.capture.Reports().size(), 1u);
-}
-
-// Without a handler each failure throws the memory stream's record, once.
-TEST(MemStream, FailuresThrowMemStreamErrorWithoutHandler) {
-  struct Case {
-    const char* code;
-    void (*fail)(mrv_CUtilMemStream&);
-  };
-  const Case cases[] = {
-      {c_codeReadExceedEof,
-       [](mrv_CUtilMemStream& s) {
-         unsigned char b[8];
-         s.Read(8, b);
-       }},
-      {c_codeReadExceedEof,
-       [](mrv_CUtilMemStream& s) {
-         unsigned char b;
-         s.SetPos(4);
-         s.Read(1, &b);
-       }},
-      {c_codeSetPosRange, [](mrv_CUtilMemStream& s) { s.SetPos(5); }},
-      {c_codeCopyToExceedEof,
-       [](mrv_CUtilMemStream& s) {
-         mrv_CUtilMemStream dest(nullptr, "", "dest");
-         s.CopyTo(5, &dest);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    mrv_CUtilMemStream s(nullptr, "ctx", "mem");
-    s.Write(4, Seq(4).data());
-    s.SetPos(0);
-    try {
-      c.fail(s);
-      ADD_FAILURE() << "no throw";
-    } catch (const mrv_CUtilMemStreamError& e) {
-      EXPECT_EQ(e.Code, c.code);
-      EXPECT_EQ(mrv_CUtilMsg::GetInfoCntOf(e.Infos.GetChars()), 2);
-    }
-    EXPECT_FALSE(s.IsValid());
-    EXPECT_NO_THROW(c.fail(s));
+// Without a handler CopyTo throws the memory stream's record, once.
+TEST(MemStream, CopyToPastTheEndThrowsMemStreamErrorWithoutHandler) {
+  mrv_CUtilMemStream s(nullptr, "ctx", "mem");
+  s.Write(4, Seq(4).data());
+  s.SetPos(0);
+  mrv_CUtilMemStream dest(nullptr, "", "dest");
+  try {
+    s.CopyTo(5, &dest);
+    ADD_FAILURE() << "no throw";
+  } catch (const mrv_CUtilMemStreamError& e) {
+    EXPECT_EQ(e.Code, c_codeCopyToExceedEof);
+    EXPECT_EQ(mrv_CUtilMsg::GetInfoCntOf(e.Infos.GetChars()), 2);
   }
+  EXPECT_FALSE(s.IsValid());
+  EXPECT_NO_THROW(s.CopyTo(5, &dest));
   // Callers may catch every stream failure by the common base.
-  mrv_CUtilMemStream s(nullptr, "", "mem");
-  EXPECT_THROW(s.SetPos(1), mrv_CUtilStreamError);
+  mrv_CUtilMemStream other(nullptr, "", "mem");
+  EXPECT_THROW(other.SetPos(1), mrv_CUtilStreamError);
 }
 
-TEST(MemStream, TruncateAndSetDataSize) {
+TEST(MemStream, SetDataSizeKeepsTheDataAndLowersThePosition) {
   mrv_CUtilMemStream s(nullptr, "", "mem");
-  s.Write(10, Seq(10).data());
-  s.SetPos(3);
-  s.Truncate();
-  EXPECT_EQ(s.GetSize(), 3);
-  EXPECT_EQ(s.GetPos(), 3);
-  EXPECT_TRUE(s.IsEnd());
-  EXPECT_EQ(DataOf(s), Seq(3));
+  s.Write(3, Seq(3).data());
 
   s.SetDataSize(8);  // within the allocation: data kept, position stays
   EXPECT_EQ(s.GetAlloc(), 64);

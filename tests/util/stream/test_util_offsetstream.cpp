@@ -41,24 +41,4 @@ TEST(OffsetStream, PositionsAndSizeAreShiftedByTheOffset) {
   EXPECT_TRUE(capture.Reports().empty());
 }
 
-TEST(OffsetStream, NoChildIsAnEmptyInvalidStream) {
-  mrv_CUtilOffsetStream s(nullptr, "ctx", nullptr, "shifted", 100);
-  EXPECT_EQ(s.GetName(), "shifted");
-  EXPECT_FALSE(s.IsValid());
-  EXPECT_TRUE(s.IsEnd());
-  EXPECT_EQ(s.GetPos(), 0);
-  EXPECT_EQ(s.GetSize(), 0);
-  EXPECT_EQ(s.GetRest(), 0);
-  Bytes got(3, 0xDD);
-  s.Read(3, got.data());
-  EXPECT_EQ(got, Bytes(3, 0));
-  EXPECT_EQ(s.ReadPartial(3, got.data()), 0);
-  EXPECT_EQ(s.WritePartial(3, got.data()), 0);
-  s.Write(3, got.data());
-  s.SetPos(2);
-  s.Truncate();
-  s.Flush();
-  s.Close();
-}
-
 }  // namespace

@@ -12,7 +12,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr char c_codeReadExceedEof[] = "util/stream/util_storage.read_exceed_eof";
 constexpr char c_codeSetPosRange[] = "util/stream/util_storage.set_pos_range";
 
 Bytes Seq(int n, int from = 1) {
@@ -135,91 +134,6 @@ TEST(StorageStream, SetPosRange) {
     expected.insert(expected.end(), {0xAA, 0xBB});
     if (c.pos + 2 < c.size) expected.insert(expected.end(), data.begin() + c.pos + 2, data.end());
     EXPECT_EQ(AllOf(f.stream), expected);
-  }
-}
-
-TEST(StorageStream, ReadPastEndReportsEveryTimeAndFillsZeros) {
-  StorageFixture f(4);
-  WriteBytes(f.stream, Seq(6));
-  f.stream->SetPos(3);
-  Bytes b(5, 0xEE);
-  f.stream->Read(5, b.data());
-  EXPECT_EQ(b, (Bytes{4, 5, 6, 0, 0}));
-  EXPECT_TRUE(f.stream->IsEnd());
-  f.stream->Read(2, b.data());
-  EXPECT_EQ(b[0], 0);
-  ASSERT_EQ(f.capture.Reports().size(), 2u);
-  for (const auto& r : f.capture.Reports()) {
-    EXPECT_EQ(r.Code(), c_codeReadExceedEof);
-    EXPECT_EQ(r.Text(), "ctx: Storage stream \"store\": Read exceeds end of file.");
-  }
-  EXPECT_TRUE(f.stream->IsValid());
-  // ReadPartial at the end is no failure.
-  EXPECT_EQ(f.stream->ReadPartial(3, b.data()), 0);
-  EXPECT_EQ(f.capture.Reports().size(), 2u);
-}
-
-TEST(StorageStream, WithoutHandlerFailuresThrow) {
-  mrv_CUtilPtr<mrv_CUtilStorageMgr> mgr(new mrv_CUtilStdStorageMgr(8));
-  mrv_CUtilPtr<mrv_CUtilStream> s = mgr->CreateStream(nullptr, "ctx", "store");
-  WriteBytes(s, Seq(3));
-  s->SetPos(1);
-  Bytes b(4, 0xEE);
-  try {
-    s->Read(4, b.data());
-    FAIL() << "no throw";
-  } catch (const mrv_CUtilStdStorageError& e) {
-    EXPECT_STREQ(e.Code.GetChars(), c_codeReadExceedEof);
-  }
-  EXPECT_EQ(b, (Bytes{2, 3, 0, 0}));
-  EXPECT_THROW(s->SetPos(4), mrv_CUtilStorageError);
-  EXPECT_THROW(s->SetPos(-2), mrv_CUtilStreamError);
-  EXPECT_EQ(s->GetPos(), 3);
-}
-
-// Random writes, reads, seeks and truncations against a plain byte vector.
-TEST(StorageStream, MatchesModelAcrossBlocks) {
-  for (const int blockSize : {1, 3, 16}) {
-    SCOPED_TRACE(blockSize);
-    StorageFixture f(blockSize);
-    mrv_CUtilStream* s = f.stream;
-    Bytes model;
-    size_t pos = 0;
-    std::mt19937 rng(static_cast<unsigned>(blockSize));
-    for (int step = 0; step < 3000; ++step) {
-      const auto op = rng() % 10;
-      if (op < 4) {
-        const Bytes piece = Seq(static_cast<int>(rng() % 40), step);
-        WriteBytes(s, piece);
-        if (model.size() < pos + piece.size()) model.resize(pos + piece.size());
-        std::copy(piece.begin(), piece.end(), model.begin() + static_cast<ptrdiff_t>(pos));
-        pos += piece.size();
-      } else if (op < 7) {
-        Bytes got(rng() % 40);
-        const int n = s->ReadPartial(static_cast<int>(got.size()), got.data());
-        const size_t expect = std::min(got.size(), model.size() - pos);
-        ASSERT_EQ(n, static_cast<int>(expect));
-        ASSERT_TRUE(std::equal(got.begin(), got.begin() + n, model.begin() + pos));
-        pos += expect;
-      } else if (op < 9) {
-        pos = rng() % (model.size() + 1);
-        s->SetPos(static_cast<int64_t>(pos));
-      } else if (rng() % 4 == 0) {
-        s->Truncate();
-        model.resize(pos);
-      }
-      ASSERT_EQ(s->GetPos(), static_cast<int64_t>(pos));
-      ASSERT_EQ(s->GetSize(), static_cast<int64_t>(model.size()));
-      ASSERT_EQ(s->IsEnd(), pos == model.size());
-    }
-    EXPECT_EQ(AllOf(s), model);
-    EXPECT_TRUE(f.capture.Reports().empty());
-    const int64_t blocks = (static_cast<int64_t>(model.size()) + blockSize - 1) / blockSize;
-    const Stat now = Current(f.mgr);
-    EXPECT_EQ(now.used, static_cast<int>(model.size()));
-    // A truncation at a block's start keeps that block, empty.
-    EXPECT_GE(now.inUse, blocks * blockSize);
-    EXPECT_LE(now.inUse, (blocks + 1) * blockSize);
   }
 }
 

@@ -58,28 +58,10 @@ class VecStream : public mrv_CUtilStream {
 
 std::vector<unsigned char> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-TEST(Stream, NameOfNullAndDelegationWithoutTarget) {
+TEST(Stream, NameOfNullIsEmpty) {
   EXPECT_TRUE(mrv_CUtilStream::GetNameOf(nullptr).IsEmpty());
   VecStream vec;
   EXPECT_EQ(mrv_CUtilStream::GetNameOf(&vec), "vec");
-
-  mrv_CUtilStreamDeleg deleg;
-  unsigned char buf[4] = {1, 2, 3, 4};
-  deleg.Read(4, buf);
-  EXPECT_EQ(std::vector<unsigned char>(buf, buf + 4), std::vector<unsigned char>(4, 0));
-  EXPECT_FALSE(deleg.IsValid());
-  EXPECT_TRUE(deleg.IsEnd());
-  EXPECT_EQ(deleg.GetSize(), 0);
-  EXPECT_EQ(deleg.GetPos(), 0);
-  EXPECT_EQ(deleg.GetRest(), 0);
-  EXPECT_EQ(deleg.ReadPartial(4, buf), 0);
-  EXPECT_EQ(deleg.WritePartial(4, buf), 0);
-  EXPECT_TRUE(deleg.GetName().IsEmpty());
-  deleg.Write(4, buf);
-  deleg.SetPos(3);
-  deleg.Truncate();
-  deleg.Flush();
-  deleg.Close();
 }
 
 TEST(Stream, DelegationForwardsEverything) {

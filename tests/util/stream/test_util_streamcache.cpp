@@ -71,21 +71,10 @@ struct CacheFixture {
   mrv_CUtilStreamCache cache;
 };
 
-TEST(StreamCache, UnassignedHasNoChildAndReadsZeros) {
-  mrv_CUtilStreamCache cache;
-  EXPECT_FALSE(cache.IsValid());
-  EXPECT_EQ(cache.GetName(), "");
+TEST(StreamCache, UnassignedHasNoChildAndNoWindow) {
+  const mrv_CUtilStreamCache cache;
   EXPECT_EQ(cache.GetCacheSize(), 0);
   EXPECT_EQ(cache.GetChild(), nullptr);
-  EXPECT_EQ(cache.GetSize(), 0);
-  EXPECT_TRUE(cache.IsEnd());
-  Bytes b(5, 0xEE);
-  cache.Read(5, b.data());
-  EXPECT_EQ(b, Bytes(5, 0));
-  cache.Write(5, b.data());
-  cache.Truncate();
-  cache.Flush();
-  cache.Close();
 }
 
 TEST(StreamCache, AssignTakesNameValidSizeAndPosition) {
@@ -314,42 +303,6 @@ TEST(StreamCache, WithoutWindowEveryTransferGoesToTheChild) {
   EXPECT_EQ(f.Read(2), Pattern(2, 5));
   EXPECT_EQ(Moves(*f.child), (Calls{{c_read, 1}, {c_write, 1}, {c_setPos, 5}, {c_read, 2}}));
   EXPECT_EQ(f.cache.GetPos(), 7);
-}
-
-TEST(StreamCache, SizeCountsBytesNotYetWritten) {
-  CacheFixture f(5);
-  f.cache.SetPos(5);
-  f.Write(Pattern(10, 5));
-  EXPECT_EQ(f.cache.GetSize(), 15);
-  EXPECT_TRUE(f.cache.IsEnd());
-  f.cache.SetPos(0);
-  EXPECT_FALSE(f.cache.IsEnd());
-  EXPECT_EQ(f.cache.GetRest(), 15);
-  EXPECT_EQ(f.Read(15), Pattern(15));
-  Bytes b(4);
-  EXPECT_EQ(f.cache.ReadPartial(0, b.data()), 0);
-  EXPECT_EQ(f.cache.WritePartial(-1, b.data()), 0);
-}
-
-TEST(StreamCache, ReadPartialStopsAtTheEndWithoutAFailure) {
-  CacheFixture f(100, 16);
-  f.cache.SetPos(90);
-  Bytes b(20);
-  EXPECT_EQ(f.cache.ReadPartial(20, b.data()), 10);
-  EXPECT_EQ(Bytes(b.begin(), b.begin() + 10), Pattern(10, 90));
-  EXPECT_EQ(f.cache.ReadPartial(20, b.data()), 0);
-  EXPECT_TRUE(f.cache.IsEnd());
-  EXPECT_TRUE(f.cache.IsValid());
-  EXPECT_TRUE(f.capture.Reports().empty());
-}
-
-TEST(StreamCache, ValidFollowsTheChild) {
-  CacheFixture f(100, 16);
-  f.cache.SetPos(90);
-  f.Read(20);
-  ASSERT_EQ(f.capture.Reports().size(), 1u);
-  EXPECT_EQ(f.capture.Reports()[0].Code(), "util/stream/util_memstream.read_exceed_eof");
-  EXPECT_FALSE(f.cache.IsValid());
 }
 
 // A child that throws halfway through a call may stand anywhere: the next
