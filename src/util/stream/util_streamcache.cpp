@@ -72,14 +72,24 @@ void mrv_CUtilStreamCache::ChildRead(int64_t pos, int size, unsigned char* data)
     return;
   }
   ChildSeek(pos);
-  m_child->Read(size, data);
+  try {
+    m_child->Read(size, data);
+  } catch (...) {
+    m_valid = false;  // as a child that reports instead leaves it
+    throw;
+  }
   ChildDone(pos, size);
 }
 
 void mrv_CUtilStreamCache::ChildWrite(int64_t pos, int size, const unsigned char* data) {
   if (m_child.IsEmpty()) return;
   ChildSeek(pos);
-  m_child->Write(size, data);
+  try {
+    m_child->Write(size, data);
+  } catch (...) {
+    m_valid = false;
+    throw;
+  }
   ChildDone(pos, size);
 }
 
@@ -90,13 +100,17 @@ void mrv_CUtilStreamCache::WriteWindow() {
   m_knownSize = std::max(m_knownSize, m_base + m_fill);
 }
 
+// The window holds the child's bytes only once the child has delivered
+// them: a child that throws leaves an empty window and the cache invalid,
+// never a window of bytes that were not read.
 void mrv_CUtilStreamCache::SetWindow(int64_t base, int fill) {
   WriteWindow();
   m_winPos = 0;
   m_base = base;
+  m_fill = 0;
+  if (fill > 0) ChildRead(base, fill, m_window);
   m_fill = fill;
   m_knownSize = std::max(m_knownSize, base + fill);
-  if (fill > 0) ChildRead(base, fill, m_window);
 }
 
 void mrv_CUtilStreamCache::MoveWindow(int64_t base, int64_t pos) {

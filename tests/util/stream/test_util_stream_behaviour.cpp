@@ -392,7 +392,6 @@ Traits CachedFileTraits() {
 Traits CacheTraits() {
   Traits t = MemTraits();
   t.closeReleases = true;
-  t.validFlagSkipsAThrow = true;
   t.negativePos = t.justPastEndPos = t.pastEndPos = {};
   return t;
 }

@@ -321,4 +321,21 @@ TEST(StreamCache, ChildThrowingLeavesItsPositionUnknown) {
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), Pattern(4));
 }
 
+// A window the child failed to fill holds nothing: it was never read.
+TEST(StreamCache, ChildThrowingWhileFillingLeavesNoWindowAndTheCacheInvalid) {
+  mrv_CUtilPtr<CountingStream> child(new CountingStream(nullptr));
+  const Bytes bytes = Pattern(10);
+  child->Mem().Write(10, bytes.data());
+  child->Mem().SetPos(0);
+  mrv_CUtilStreamCache cache(child, 16);
+  cache.SetPos(8);
+  Bytes b(5);
+  EXPECT_THROW(cache.Read(5, b.data()), mrv_CUtilMemStreamError);
+  EXPECT_FALSE(cache.IsValid());
+  cache.SetPos(8);
+  Bytes c(2);
+  cache.Read(2, c.data());
+  EXPECT_EQ(c, Bytes(bytes.begin() + 8, bytes.end()));
+}
+
 }  // namespace
