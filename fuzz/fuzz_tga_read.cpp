@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/largest_array.h"
 #include "sys/sys_alloc.h"
 #include "util/base/util_msghandler.h"
 #include "util/base/util_ptr.h"
@@ -28,31 +29,6 @@ constexpr size_t c_smallArray = 4096;
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-// The largest array allocation while it lives.
-class LargestArray {
- public:
-  LargestArray() : m_prev(mrv_SysNewArrayFunc) {
-    s_prev = m_prev;
-    s_largest = 0;
-    mrv_SysNewArrayFunc = Alloc;
-  }
-  ~LargestArray() { mrv_SysNewArrayFunc = m_prev; }
-  LargestArray(const LargestArray&) = delete;
-  LargestArray& operator=(const LargestArray&) = delete;
-
-  static size_t Get() { return s_largest; }
-
- private:
-  static void* Alloc(size_t size) {
-    s_largest = std::max(s_largest, size);
-    return s_prev(size);
-  }
-
-  static inline mrv_SysAllocHook s_prev = nullptr;
-  static inline size_t s_largest = 0;
-  mrv_SysAllocHook m_prev;
-};
 
 // Knows whether an error came and whether the reader itself reported.
 class Watch : public mrv_CUtilMsgEval {

@@ -7,6 +7,7 @@
 #include "snk_json.h"
 #include "snk_stat.h"
 #include "sys/sys_console.h"
+#include "util/base/util_charutil.h"
 #include "util/base/util_msg.h"
 #include "util/base/util_msgutil.h"
 #include "util/base/util_strbuf.h"
@@ -135,15 +136,14 @@ int TextFormatOf(int format) {
   return mrv_CUtilUnicodeStream::IsValidFormat(format) ? format : c_mrvUnicodeFormatUtf8;
 }
 
-bool IsBlankChar(int ch) { return ch == '\t' || ch == '\n' || ch == '\r' || ch == ' '; }
-
 // The offset of the first character from the stream's position on that is
 // not blank in format, -1 when only blanks follow. A broken sequence is
 // content too.
 int64_t FindContent(mrv_CUtilStream* stream, int format) {
   while (stream->IsValid() && !stream->IsEnd()) {
     const int64_t at = stream->GetPos();
-    if (!IsBlankChar(mrv_CUtilUnicodeStream::ReadChar(stream, format))) return at;
+    if (!mrv_CUtilCharUtil::IsNewLineTabBlank(mrv_CUtilUnicodeStream::ReadChar(stream, format)))
+      return at;
   }
   return -1;
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/base/util_charutil.h"
 #include "util/base/util_msg.h"
 #include "util/base/util_msgutil.h"
 #include "util/base/util_strbuf.h"
@@ -72,8 +73,6 @@ constexpr int c_indent = 2;
 constexpr unsigned c_parseFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
     rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
-
-constexpr bool IsBlank(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
 constexpr bool IsPunct(int ch) {
   return ch == '[' || ch == ']' || ch == '{' || ch == '}' || ch == ',' || ch == ':' || ch == '"';
@@ -188,7 +187,7 @@ class JsonIn {
       }
       return;
     }
-    const bool blank = IsBlank(byte);
+    const bool blank = mrv_CUtilCharUtil::IsNewLineTabBlank(byte);
     const bool word = !blank && !IsPunct(byte);
     if (!blank && !(word && m_inWord)) m_token = GetPos();
     m_inWord = word;
@@ -489,7 +488,7 @@ mrv_CUtilMsg SyntaxError(const mrv_CUtilStr& name, const JsonIn& in,
 // RapidJSON stops right after the document; blanks may follow.
 bool IsRestBlank(JsonIn& in) {
   for (; !in.IsEnd(); in.Take()) {
-    if (!IsBlank(in.Peek())) return false;
+    if (!mrv_CUtilCharUtil::IsNewLineTabBlank(in.Peek())) return false;
   }
   return true;
 }
@@ -707,7 +706,7 @@ bool SnkIsJsonStream(mrv_CUtilStream* stream) {
   bool json = false;
   {
     JsonIn in(stream);
-    while (IsBlank(in.Peek())) in.Take();
+    while (mrv_CUtilCharUtil::IsNewLineTabBlank(in.Peek())) in.Take();
     json = in.Peek() == '[';
   }
   stream->SetPos(start);

@@ -10,6 +10,7 @@
 
 #include "support/capture_eval.h"
 #include "support/counting_stream.h"
+#include "support/largest_array.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "sys/sys_alloc.h"
@@ -156,29 +157,6 @@ class SizelessStream : public mrv_CUtilStreamDeleg {
 
  private:
   mrv_CUtilPtr<mrv_CUtilStream> m_target;
-};
-
-// The largest array allocated while it lives.
-class LargestArray {
- public:
-  LargestArray() : m_prev(mrv_SysNewArrayFunc) {
-    s_prev = m_prev;
-    s_largest = 0;
-    mrv_SysNewArrayFunc = Alloc;
-  }
-  ~LargestArray() { mrv_SysNewArrayFunc = m_prev; }
-  LargestArray(const LargestArray&) = delete;
-  LargestArray& operator=(const LargestArray&) = delete;
-  size_t Get() const { return s_largest; }
-
- private:
-  static void* Alloc(size_t size) {
-    s_largest = std::max(s_largest, size);
-    return s_prev(size);
-  }
-  static inline mrv_SysAllocHook s_prev = nullptr;
-  static inline size_t s_largest = 0;
-  mrv_SysAllocHook m_prev;
 };
 
 TEST(TgaHeader, ReadsAndWritesTheTwelveFieldsLittleEndian) {

@@ -6,21 +6,14 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
+#include "support/byte_seq.h"
 #include "support/capture_eval.h"
 #include "util/stream/util_aheadstream.h"
 #include "util/stream/util_memstream.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 constexpr char c_codeCannotWrite[] = "util/stream/util_aheadstream.cannot_write";
-
-Bytes Seq(int n, int from = 1) {
-  Bytes b(n);
-  for (int i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(from + i);
-  return b;
-}
 
 // An ahead stream over a memory child named "child" holding the bytes given.
 struct AheadFixture {

@@ -2,18 +2,11 @@
 
 #include <vector>
 
+#include "support/byte_seq.h"
 #include "util/stream/util_decouplestream.h"
 #include "util/stream/util_memstream.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes Seq(int n, int from = 1) {
-  Bytes b(n);
-  for (int i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(from + i);
-  return b;
-}
 
 // Two users of one memory child holding 1..10.
 struct DecoupleFixture {

@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
+#include "support/byte_seq.h"
 #include "support/capture_eval.h"
 #include "util/stream/util_fifostream.h"
 #include "util/stream/util_givenstream.h"
 #include "util/stream/util_memstream.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes Seq(int n, int from = 1) {
-  Bytes b(n);
-  for (int i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(from + i);
-  return b;
-}
 
 Bytes ReadAll(mrv_CUtilFifoStream& fifo, int n) {
   Bytes b(n);

@@ -5,21 +5,14 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
+#include "support/byte_seq.h"
 #include "support/capture_eval.h"
 #include "util/stream/util_givenstream.h"
 #include "util/stream/util_memstream.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 constexpr char c_codeCopyToExceedEof[] = "util/stream/util_memstream.copyto_exceed_eof";
-
-Bytes Seq(int n, int from = 1) {
-  Bytes b(n);
-  for (int i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(from + i);
-  return b;
-}
 
 Bytes DataOf(const mrv_CUtilMemStream& s) {
   return Bytes(s.GetData(), s.GetData() + s.GetDataSize());

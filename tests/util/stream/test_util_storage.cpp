@@ -5,20 +5,13 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
+#include "support/byte_seq.h"
 #include "support/capture_eval.h"
 #include "util/stream/util_storage.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 constexpr char c_codeSetPosRange[] = "util/stream/util_storage.set_pos_range";
-
-Bytes Seq(int n, int from = 1) {
-  Bytes b(n);
-  for (int i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(from + i);
-  return b;
-}
 
 void WriteBytes(mrv_CUtilStream* s, const Bytes& b) {
   s->Write(static_cast<int>(b.size()), b.data());

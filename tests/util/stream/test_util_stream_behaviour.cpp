@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_seq.h"
 #include "support/capture_eval.h"
 #include "support/temp_dir.h"
 #include "util/stream/util_aheadstream.h"
@@ -32,14 +33,6 @@
 #include "util/stream/util_substream.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes Seq(int n, int from = 1) {
-  Bytes b(n);
-  for (int i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(from + i);
-  return b;
-}
 
 // Bytes that differ from their neighbours for a long way.
 unsigned char ByteAt(int i) { return static_cast<unsigned char>(i * 7 + (i >> 8)); }

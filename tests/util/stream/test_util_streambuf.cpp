@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/byte_seq.h"
 #include "support/capture_eval.h"
 #include "util/stream/util_streambuf.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes Seq(int n, int from = 1) {
-  Bytes b(n);
-  for (int i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(from + i);
-  return b;
-}
 
 // A slow child, as a network connection is: the partial forms move at most
 // atOnce bytes per call; Read and Write wait, that is they always move all
