@@ -99,6 +99,23 @@ bool ReadMasked(mrv_CUtilStream* stream, mrv_CUtilStrBuf& buf, bool wait = false
   }
 }
 
+// Hands everything on to its target, but a partial read waits for the bytes
+// asked for, as Read does. Lives on the stack: nothing counts references to
+// it.
+class CWaitingStream final : public mrv_CUtilStreamDeleg {
+ public:
+  explicit CWaitingStream(mrv_CUtilStream* target) : m_target(target) {}
+  mrv_CUtilStream* DelegGetTarget() override { return m_target; }
+  int ReadPartial(int size, unsigned char* data) override {
+    if (size <= 0) return 0;
+    m_target->Read(size, data);
+    return m_target->IsValid() ? size : 0;
+  }
+
+ private:
+  mrv_CUtilStream* m_target;
+};
+
 }  // namespace
 
 // --- mrv_CUtilSnkBinaryUtil -------------------------------------------------
@@ -148,11 +165,19 @@ mrv_CUtilSnkBinarySeqRead::~mrv_CUtilSnkBinarySeqRead() {
 }
 
 void mrv_CUtilSnkBinarySeqRead::ReadHeader(bool magicRead) {
-  if (!m_stream || (!magicRead && !HasCorrectHeader(m_stream))) {
+  if (!m_stream) {
     ReportStream(c_codeMissingHeader, c_templMissingHeader);
     return;
   }
-  const mrv_CUtilStr version = mrv_CUtilUnicodeStream::ReadStrNullSimple(m_stream, c_headerFormat);
+  // The header's texts are read a byte at a time, which over a stream whose
+  // bytes arrive over time must wait for each byte, as the items after it do.
+  CWaitingStream waiting(m_stream);
+  mrv_CUtilStream* const header = m_endKnown ? m_stream.Get() : &waiting;
+  if (!magicRead && !HasCorrectHeader(header)) {
+    ReportStream(c_codeMissingHeader, c_templMissingHeader);
+    return;
+  }
+  const mrv_CUtilStr version = mrv_CUtilUnicodeStream::ReadStrNullSimple(header, c_headerFormat);
   if (version != mrv_CUtilSnkBinaryUtil::c_version) {
     Report(mrv_CUtilMsg(c_codeWrongVersion, c_templWrongVersion,
                         {m_info, m_streamName, mrv_CUtilSnkBinaryUtil::c_version, version}));

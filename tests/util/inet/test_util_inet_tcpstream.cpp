@@ -303,29 +303,27 @@ TEST(UtilInetTcpStream, ASnakeTreeTravelsInBinaryAndTheBytesAfterItStay) {
 }
 
 // A tree that comes in pieces, as over a real network: the reader waits for
-// the rest instead of taking "nothing at hand yet" for the end.
+// the rest, its header included, instead of taking "nothing at hand yet" for
+// the end.
 TEST(UtilInetTcpStream, ASnakeTreeInPiecesIsWaitedFor) {
   const mrv_CUtilPtr<mrv_CUtilSnkChunk> tree = ParseSnk(
       "scene { name \"level 1\" size 640 480 ratio 1.5 objects { a 1 b \"x\" } } tags \"a\" \"b\"");
   const mrv_CUtilPtr<mrv_CUtilMemStream> bytes = new mrv_CUtilMemStream(nullptr, "", "tree");
   mrv_CUtilSnkBinaryWrite::WriteData(nullptr, "", bytes, false, tree);
   const int size = bytes->GetDataSize();
-  // The header and a little more first, then the rest byte by byte.
-  constexpr int c_first = 30;
-  ASSERT_GT(size, c_first + 10);
   Watchdog watchdog;
   ScopedCapture capture;
   TcpPair pair(capture.Handler());
-  pair.client->Write(c_first, bytes->GetData());
-  std::thread rest([&] {
-    for (int i = c_first; i < size; ++i) {
+  // Byte by byte from the first.
+  std::thread sender([&] {
+    for (int i = 0; i < size; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       pair.client->Write(1, bytes->GetData() + i);
     }
   });
   const mrv_CUtilPtr<mrv_CUtilSnkChunk> got =
       mrv_CUtilSnkBinaryRead::ReadData(capture.Handler(), "", pair.server, true, false);
-  rest.join();
+  sender.join();
   for (const CaptureEval::Report& r : capture.Reports()) ADD_FAILURE() << r.Text();
   ASSERT_TRUE(got);
   EXPECT_TRUE(mrv_CUtilSnkWork::IsChunkEqual(got, tree));
