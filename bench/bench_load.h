@@ -6,11 +6,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
 #include "bench_alloc_count.h"
 #include "util/snake/util_snk.h"
+
+// A check made before anything is timed: a benchmark that would compare
+// unequal results stops the program.
+inline void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+  std::abort();
+}
 
 // The nodes of a snake tree, the unit of the per-node figures.
 struct CNodeCnt {

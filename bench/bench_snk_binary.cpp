@@ -58,15 +58,6 @@ namespace {
 
 using snk_scene::EScene;
 
-constexpr int c_formatUtf8 = 3;
-const unsigned char c_bom[] = {0xEF, 0xBB, 0xBF};
-
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "bench_snk_binary: %s\n", what);
-  std::abort();
-}
-
 // --- Our forms --------------------------------------------------------------
 
 mrv_CUtilPtr<mrv_CUtilMemStream> WriteBinary(mrv_CUtilSnkChunk* root) {
@@ -78,22 +69,6 @@ mrv_CUtilPtr<mrv_CUtilMemStream> WriteBinary(mrv_CUtilSnkChunk* root) {
 mrv_CUtilPtr<mrv_CUtilSnkChunk> ReadBinary(mrv_CUtilMemStream* stream, bool noInfo) {
   stream->SetPos(0);
   return mrv_CUtilSnkBinaryRead::ReadData(nullptr, "scene.bin", stream, noInfo, false);
-}
-
-mrv_CUtilPtr<mrv_CUtilMemStream> WriteText(mrv_CUtilSnkChunk* root) {
-  mrv_CUtilPtr<mrv_CUtilMemStream> stream(new mrv_CUtilMemStream(nullptr, "", "scene.snk"));
-  stream->Write(sizeof c_bom, c_bom);
-  mrv_CUtilSnkTextWrite::WriteData(nullptr, "scene.snk", mrv_CUtilSnkTextWriteParam(), stream,
-                                   false, c_formatUtf8, root);
-  return stream;
-}
-
-mrv_CUtilPtr<mrv_CUtilSnkChunk> ReadText(mrv_CUtilMemStream* stream, bool noInfo) {
-  stream->SetPos(0);
-  int format = 0;
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
-  mrv_CUtilSnkTextRead::ReadData(nullptr, "scene.snk", stream, noInfo, format, root);
-  return root;
 }
 
 // Visits every field below the current chunk of read without reading a
@@ -240,14 +215,14 @@ struct CData {
   explicit CData(EScene scene)
       : Tree(snk_scene::MakeScene(scene)),
         Binary(WriteBinary(Tree)),
-        Text(WriteText(Tree)),
+        Text(snk_scene::WriteText(Tree)),
         Msgpack(PackMsgpack(Tree)),
         Nodes(CountNodes(Tree)) {
     Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ReadBinary(Binary, true)),
             "the binary form read back differs from the generated tree");
     Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ReadBinary(Binary, false)),
             "the binary form read back with Info differs from the generated tree");
-    Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ReadText(Text, true)),
+    Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, snk_scene::ReadText(Text, true)),
             "the text read back differs from the generated tree");
     Require(SkipBinary(Binary) == Nodes.Fields, "the lazy walk missed fields");
     msgpack::object_handle unpacked = msgpack::unpack(Msgpack.data(), Msgpack.size());
@@ -287,13 +262,13 @@ SNK_SCENE_BENCHMARK(BM_SnkBinaryReadNoInfo);
 
 void BM_SnkTextRead(benchmark::State& state, EScene scene) {
   CData& data = Data(scene);
-  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return ReadText(data.Text, false); });
+  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return snk_scene::ReadText(data.Text, false); });
 }
 SNK_SCENE_BENCHMARK(BM_SnkTextRead);
 
 void BM_SnkTextReadNoInfo(benchmark::State& state, EScene scene) {
   CData& data = Data(scene);
-  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return ReadText(data.Text, true); });
+  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return snk_scene::ReadText(data.Text, true); });
 }
 SNK_SCENE_BENCHMARK(BM_SnkTextReadNoInfo);
 
@@ -340,7 +315,7 @@ SNK_SCENE_BENCHMARK(BM_SnkBinaryWrite);
 
 void BM_SnkTextWrite(benchmark::State& state, EScene scene) {
   CData& data = Data(scene);
-  SaveTimed(state, [&] { return WriteText(data.Tree); });
+  SaveTimed(state, [&] { return snk_scene::WriteText(data.Tree); });
 }
 SNK_SCENE_BENCHMARK(BM_SnkTextWrite);
 

@@ -40,12 +40,6 @@ constexpr int c_emptyChunkCnt = 4'000'000;
 constexpr int c_deepDepth = 999;
 constexpr int c_deepFieldCnt = 100'000;
 
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "bench_snk_memory: %s\n", what);
-  std::abort();
-}
-
 // An input and the nodes its load must give.
 struct CInput {
   mrv_CUtilPtr<mrv_CUtilMemStream> Stream;

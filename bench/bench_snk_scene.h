@@ -43,6 +43,9 @@
 #include "util/base/util_str.h"
 #include "util/cont/util_strpool.h"
 #include "util/snake/util_snk.h"
+#include "util/snake/util_snk_text.h"
+#include "util/snake/util_snk_textlex.h"
+#include "util/stream/util_memstream.h"
 
 namespace snk_scene {
 
@@ -334,6 +337,26 @@ Data& DataOf(EScene scene) {
   std::unique_ptr<Data>& data = made[scene == EScene::Objects];
   if (!data) data = std::make_unique<Data>(scene);
   return *data;
+}
+
+// The snake text form of a tree as the benchmarks time it: UTF-8 with its
+// byte order mark, named "scene.snk"; and a load of it from the start.
+inline mrv_CUtilPtr<mrv_CUtilMemStream> WriteText(mrv_CUtilSnkChunk* root) {
+  constexpr int c_formatUtf8 = 3;
+  const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
+  mrv_CUtilPtr<mrv_CUtilMemStream> stream(new mrv_CUtilMemStream(nullptr, "", "scene.snk"));
+  stream->Write(sizeof bom, bom);
+  mrv_CUtilSnkTextWrite::WriteData(nullptr, "scene.snk", mrv_CUtilSnkTextWriteParam(), stream,
+                                   false, c_formatUtf8, root);
+  return stream;
+}
+
+inline mrv_CUtilPtr<mrv_CUtilSnkChunk> ReadText(mrv_CUtilMemStream* stream, bool noInfo) {
+  stream->SetPos(0);
+  int format = 0;
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
+  mrv_CUtilSnkTextRead::ReadData(nullptr, "scene.snk", stream, noInfo, format, root);
+  return root;
 }
 
 inline std::string StdStr(const mrv_CUtilStr& text) {

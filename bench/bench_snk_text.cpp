@@ -55,31 +55,6 @@ namespace {
 
 using snk_scene::EScene;
 
-constexpr int c_formatUtf8 = 3;
-const unsigned char c_bom[] = {0xEF, 0xBB, 0xBF};
-
-void Require(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "bench_snk_text: %s\n", what);
-  std::abort();
-}
-
-mrv_CUtilPtr<mrv_CUtilMemStream> WriteSnk(mrv_CUtilSnkChunk* root) {
-  mrv_CUtilPtr<mrv_CUtilMemStream> stream(new mrv_CUtilMemStream(nullptr, "", "scene.snk"));
-  stream->Write(sizeof c_bom, c_bom);
-  mrv_CUtilSnkTextWrite::WriteData(nullptr, "scene.snk", mrv_CUtilSnkTextWriteParam(), stream,
-                                   false, c_formatUtf8, root);
-  return stream;
-}
-
-mrv_CUtilPtr<mrv_CUtilSnkChunk> ReadSnk(mrv_CUtilMemStream* stream, bool noInfo) {
-  stream->SetPos(0);
-  int format = 0;
-  mrv_CUtilPtr<mrv_CUtilSnkChunk> root;
-  mrv_CUtilSnkTextRead::ReadData(nullptr, "scene.snk", stream, noInfo, format, root);
-  return root;
-}
-
 std::unique_ptr<rapidjson::Document> ParseRapidJson(const std::string& json) {
   auto doc = std::make_unique<rapidjson::Document>();
   doc->Parse(json.c_str(), json.size());
@@ -95,14 +70,14 @@ struct CData {
   std::string Json;
   CNodeCnt Nodes;
 
-  explicit CData(EScene scene) : Tree(snk_scene::MakeScene(scene)), Text(WriteSnk(Tree)) {
+  explicit CData(EScene scene) : Tree(snk_scene::MakeScene(scene)), Text(snk_scene::WriteText(Tree)) {
     Nlohmann = snk_scene::ToNlohmann(Tree);
     snk_scene::ToRapidJson(Tree.Get(), RapidJson);
     Json = Nlohmann.dump();
     Nodes = CountNodes(Tree);
-    Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ReadSnk(Text, true)),
+    Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, snk_scene::ReadText(Text, true)),
             "the text read back differs from the generated tree");
-    Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, ReadSnk(Text, false)),
+    Require(mrv_CUtilSnkWork::IsChunkEqual(Tree, snk_scene::ReadText(Text, false)),
             "the text read back with Info differs from the generated tree");
     Require(nlohmann::json::parse(Json) == Nlohmann, "nlohmann's parse differs from its DOM");
     Require(*ParseRapidJson(Json) == RapidJson, "RapidJSON's parse differs from its DOM");
@@ -121,13 +96,13 @@ CData& Data(EScene scene) { return snk_scene::DataOf<CData>(scene); }
 
 void BM_SnkTextRead(benchmark::State& state, EScene scene) {
   CData& data = Data(scene);
-  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return ReadSnk(data.Text, false); });
+  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return snk_scene::ReadText(data.Text, false); });
 }
 SNK_SCENE_BENCHMARK(BM_SnkTextRead);
 
 void BM_SnkTextReadNoInfo(benchmark::State& state, EScene scene) {
   CData& data = Data(scene);
-  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return ReadSnk(data.Text, true); });
+  LoadTimed(state, data.TextSize(), data.NodeCnt(), [&] { return snk_scene::ReadText(data.Text, true); });
 }
 SNK_SCENE_BENCHMARK(BM_SnkTextReadNoInfo);
 
@@ -150,7 +125,7 @@ void BM_SnkTextWrite(benchmark::State& state, EScene scene) {
   CData& data = Data(scene);
   int64_t size = 0;
   for (auto _ : state) {
-    mrv_CUtilPtr<mrv_CUtilMemStream> stream = WriteSnk(data.Tree);
+    mrv_CUtilPtr<mrv_CUtilMemStream> stream = snk_scene::WriteText(data.Tree);
     size = stream->GetDataSize();
     state.PauseTiming();
     stream.Reset();
@@ -194,13 +169,13 @@ SNK_SCENE_BENCHMARK(BM_RapidJsonWrite);
 
 void BM_SnkTextReadMemory(benchmark::State& state, EScene scene) {
   CData& data = Data(scene);
-  CountLoad(state, data.TextSize(), data.NodeCnt(), [&] { return ReadSnk(data.Text, false); });
+  CountLoad(state, data.TextSize(), data.NodeCnt(), [&] { return snk_scene::ReadText(data.Text, false); });
 }
 SNK_SCENE_MEMORY_BENCHMARK(BM_SnkTextReadMemory);
 
 void BM_SnkTextReadNoInfoMemory(benchmark::State& state, EScene scene) {
   CData& data = Data(scene);
-  CountLoad(state, data.TextSize(), data.NodeCnt(), [&] { return ReadSnk(data.Text, true); });
+  CountLoad(state, data.TextSize(), data.NodeCnt(), [&] { return snk_scene::ReadText(data.Text, true); });
 }
 SNK_SCENE_MEMORY_BENCHMARK(BM_SnkTextReadNoInfoMemory);
 
