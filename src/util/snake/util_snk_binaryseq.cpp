@@ -27,6 +27,9 @@ constexpr int c_kindStr = 2;
 constexpr int c_kindChunk = 3;
 constexpr int c_kindCnt = 4;
 constexpr int c_firstStrSlots = 64;
+// 64 KB of entries met lately at the most: the names and common values of a
+// large document.
+constexpr int c_maxRecentSlots = 4096;
 
 // Signed LEB128: seven bits a byte, least significant first, 0x80 when
 // another byte follows; the last byte's bit 6 is the sign. At most five
@@ -164,11 +167,11 @@ class CTreeWrite {
 
   // As WriteStrRef: the text up to its first zero byte.
   void StrRef(const mrv_CUtilStr& str) {
-    const char* text = str.GetChars();
-    const int len = static_cast<int>(std::strlen(text));
-    const int ref = m_strs.RefOf(text, len, &str);
+    int len = 0;
+    const int ref = m_strs.RefOfStr(str, len);
     Compact(ref);
     if (ref != 0) return;
+    const char* text = str.GetChars();
     for (int i = 0; i < len; ++i) {
       Room();
       m_block[m_len++] = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) ^
@@ -321,7 +324,9 @@ void mrv_CUtilSnkBinaryWriteSeq::Close() {
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::WriteStrRef(const char* text, const mrv_CUtilStr* str) {
-  const int ref = m_strs.RefOf(text, static_cast<int>(std::strlen(text)), str);
+  int len = 0;
+  const int ref = str ? m_strs.RefOfStr(*str, len)
+                      : m_strs.RefOf(text, static_cast<int>(std::strlen(text)), nullptr);
   mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, ref);
   if (ref == 0) mrv_CUtilSnkBinaryUtil::WriteStr(m_work, text);
 }
@@ -352,12 +357,42 @@ int mrv_detail::SnkBinaryStrTable::RefOf(const char* text, int len, const mrv_CU
   }
 }
 
+int mrv_detail::SnkBinaryStrTable::RefOfStr(const mrv_CUtilStr& str, int& len) {
+  const mrv_CUtilStrEntry* const entry = str.GetEntry();
+  if (entry != nullptr && !m_recent.IsEmpty()) {
+    const CRecentSlot& recent = RecentSlotOf(entry);
+    if (recent.Entry == entry) return m_strs.GetCnt() - (recent.IdxPlus1 - 1);
+  }
+  const char* const text = str.GetChars();
+  len = static_cast<int>(std::strlen(text));
+  const int ref = RefOf(text, len, &str);
+  const int idx = m_strs.GetCnt() - (ref == 0 ? 1 : ref);
+  if (entry != nullptr && m_strs.GetAtRaw(idx).GetEntry() == entry) {
+    RecentSlotOf(entry) = {entry, idx + 1};
+  }
+  return ref;
+}
+
+mrv_detail::SnkBinaryStrTable::CRecentSlot& mrv_detail::SnkBinaryStrTable::RecentSlotOf(
+    const mrv_CUtilStrEntry* entry) {
+  // Entries lie 8 bytes apart at the least.
+  const uint64_t key = (reinterpret_cast<uintptr_t>(entry) >> 3) * 0x9E3779B97F4A7C15ull;
+  const auto slot = static_cast<int>(key >> 32) & (m_recent.GetCnt() - 1);
+  return m_recent.GetAtRaw(slot);
+}
+
 void mrv_detail::SnkBinaryStrTable::Rehash(int slotCnt) {
   mrv_CUtilArray<CSlot> old;
   old.SetCnt(m_slots.GetCnt());
   for (int i = 0; i < old.GetCnt(); ++i) old.GetAtRaw(i) = m_slots.GetAtRaw(i);
   m_slots.Reset();
   m_slots.SetCnt(slotCnt);
+  // The recent slots grow with the table up to their limit; growing
+  // forgets what they held.
+  if (m_recent.GetCnt() < c_maxRecentSlots) {
+    m_recent.Reset();
+    m_recent.SetCnt(std::min(slotCnt, c_maxRecentSlots));
+  }
   const uint32_t mask = static_cast<uint32_t>(slotCnt - 1);
   for (int k = 0; k < old.GetCnt(); ++k) {
     const CSlot& from = old.GetAtRaw(k);

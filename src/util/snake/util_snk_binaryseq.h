@@ -23,10 +23,13 @@ class SnkBinaryStrTable {
   // less its index when it is known, 0 after adding it. str, when given,
   // holds the text and is kept in the table.
   int RefOf(const char* text, int len, const mrv_CUtilStr* str);
+  // The same for the text of str up to its first zero byte; len is set to
+  // that text's length where the reference is 0. A string whose entry the
+  // table keeps is found by the entry's address, without a look at its
+  // characters.
+  int RefOfStr(const mrv_CUtilStr& str, int& len);
 
  private:
-  void Rehash(int slotCnt);
-
   // An open-addressing slot: index + 1 (0: free) and the text's hash, which
   // the probes compare before they look at the text.
   struct CSlot {
@@ -34,9 +37,21 @@ class SnkBinaryStrTable {
     uint32_t Hash = 0;
   };
 
+  // Entries met lately, by address: one to a slot, the later one staying.
+  // Only entries that m_strs holds go in, so no address can come to stand
+  // for another text while the table lives.
+  struct CRecentSlot {
+    const mrv_CUtilStrEntry* Entry = nullptr;
+    int IdxPlus1 = 0;
+  };
+
   // The texts by index, and the slots over them.
   mrv_CUtilArray<mrv_CUtilStr> m_strs;
   mrv_CUtilArray<CSlot> m_slots;
+  mrv_CUtilArray<CRecentSlot> m_recent;  // a power of two, as many as m_slots at most
+
+  void Rehash(int slotCnt);
+  CRecentSlot& RecentSlotOf(const mrv_CUtilStrEntry* entry);
 };
 
 }  // namespace mrv_detail

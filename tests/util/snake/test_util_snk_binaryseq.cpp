@@ -103,6 +103,25 @@ TEST(SnkBinaryWriteSeq, ByteLayoutOfFields) {
          w->EndField();
        },
        Cat({{0x01, 0x00}, a, {0x20, 0x03, 0x01, 0x00}, Masked("b"), {0x02}})},
+      // The table keeps the first string's entry and knows it again.
+      {"one string met again",
+       [](auto* w) {
+         const mrv_CUtilStr b("b");
+         w->BeginFieldCo("a");
+         for (int i = 0; i < 3; ++i) w->WriteStr(b);
+         w->EndField();
+       },
+       Cat({{0x01, 0x00}, a, {0x20, 0x03, 0x00}, Masked("b"), {0x01, 0x01}})},
+      // The table keeps texts of its own for these, not their entries, which
+      // go after each call: the next may take the same address.
+      {"strings holding a zero byte, one after the other",
+       [](auto* w) {
+         w->BeginFieldCo("a");
+         for (const char* text : {"b\0x", "c\0x"})
+           w->WriteStr(mrv_CUtilStr(mrv_CUtilStrEntry::AllocCopy(3, text)));
+         w->EndField();
+       },
+       Cat({{0x01, 0x00}, a, {0x20, 0x02, 0x00}, Masked("b"), {0x00}, Masked("c")})},
       {"every kind counted",
        [](auto* w) {
          w->BeginFieldCo("a");
