@@ -4,6 +4,7 @@
 #include "sys/sys_inet.h"
 #include "util/base/util_charutil.h"
 #include "util/base/util_msgutil.h"
+#include "util/base/util_ownarray.h"
 #include "util/base/util_strbuf.h"
 #include "util/base/util_strutil.h"
 
@@ -81,10 +82,8 @@ bool DetermineAddrIn(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
 }  // namespace
 
 mrv_CUtilStr mrv_detail::InetErrorText(int code) {
-  char* text = mrv_SysInetAllocErrorText(code);
-  const mrv_CUtilStr str(text);
-  mrv_SysDeleteArrayFunc(text);
-  return str;
+  const mrv_CUtilOwnArray<char> text(mrv_SysInetAllocErrorText(code));
+  return mrv_CUtilStr(text.Get());
 }
 
 mrv_CUtilMsg mrv_detail::InetMsgOfError(const char* codePrefix, const char* templ,
