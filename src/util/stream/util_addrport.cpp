@@ -175,9 +175,17 @@ void mrv_CUtilInetAddrPortUtil::GetHostAddrArray(mrv_CUtilMsgHandler* handler,
   int cnt = 0;
   uint32_t* found = nullptr;
   const int code = mrv_SysInetGetHostAddrArray(cnt, found);
-  addrs.SetCnt(cnt);
-  for (int i = 0; i < cnt; ++i) addrs.SetAtRaw(i, found[i]);
-  if (found) mrv_SysFreeFunc(found);
+  {
+    // Freed however the copy ends.
+    struct CFound {
+      uint32_t* Addrs;
+      ~CFound() {
+        if (Addrs) mrv_SysFreeFunc(Addrs);
+      }
+    } const owner{found};
+    addrs.SetCnt(cnt);
+    for (int i = 0; i < cnt; ++i) addrs.SetAtRaw(i, found[i]);
+  }
   if (code != 0) HandleHostIpError(handler, info, code);
 }
 
