@@ -236,6 +236,7 @@ void mrv_CUtilSnkBinaryWriteSeq::BeginFieldCo(mrv_CUtilCoStr name) {
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::BeginFieldText(const char* name, const mrv_CUtilStr* str) {
+  if (m_skipDepth > 0) return;
   if (IsRefused(m_inField, "in_field")) return;
   WriteStrRef(name, str);
   m_cur.FieldPos = m_work->GetPos();
@@ -247,12 +248,14 @@ void mrv_CUtilSnkBinaryWriteSeq::BeginFieldText(const char* name, const mrv_CUti
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::EndField() {
+  if (m_skipDepth > 0) return;
   if (IsRefused(!m_inField, "not_in_field")) return;
   PatchCounts(m_cur.FieldPos, m_cur.Cnt, c_kindCnt);
   m_inField = false;
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::WriteInt(int value) {
+  if (m_skipDepth > 0) return;
   const int* cnt = m_cur.Cnt;
   if (IsRefused(!m_inField, "not_in_field") || IsRefused(cnt[c_kindFloat] > 0, "int_after_float") ||
       IsRefused(cnt[c_kindStr] > 0, "int_after_str") ||
@@ -264,6 +267,7 @@ void mrv_CUtilSnkBinaryWriteSeq::WriteInt(int value) {
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::WriteFloat(float value) {
+  if (m_skipDepth > 0) return;
   const int* cnt = m_cur.Cnt;
   if (IsRefused(!m_inField, "not_in_field") || IsRefused(cnt[c_kindStr] > 0, "float_after_str") ||
       IsRefused(cnt[c_kindChunk] > 0, "float_after_chunk")) {
@@ -279,6 +283,7 @@ void mrv_CUtilSnkBinaryWriteSeq::WriteFloat(float value) {
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::WriteStr(const mrv_CUtilStr& value) {
+  if (m_skipDepth > 0) return;
   if (IsRefused(!m_inField, "not_in_field") ||
       IsRefused(m_cur.Cnt[c_kindChunk] > 0, "str_after_chunk")) {
     return;
@@ -288,7 +293,20 @@ void mrv_CUtilSnkBinaryWriteSeq::WriteStr(const mrv_CUtilStr& value) {
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::BeginChunk() {
+  if (m_skipDepth > 0) {
+    ++m_skipDepth;
+    return;
+  }
   if (IsRefused(!m_inField, "not_in_field")) return;
+  if (m_stack.GetCnt() >= c_mrvSnkMaxChunkDepth) {
+    mrv_UtilSnkErrorOrThrow(m_handler,
+                            mrv_CUtilSnkError(c_codeChunkTooDeep, c_templChunkTooDeep, {m_info}));
+    // An empty chunk, counted now; its EndChunk only ends the skipping.
+    mrv_CUtilStreamBin::WriteInt32sBigEndian(m_work, 0);
+    ++m_cur.Cnt[c_kindChunk];
+    m_skipDepth = 1;
+    return;
+  }
   m_stack.InsertBack(m_cur);
   m_cur = CChunkState();
   m_cur.CntPos = m_work->GetPos();
@@ -297,6 +315,10 @@ void mrv_CUtilSnkBinaryWriteSeq::BeginChunk() {
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::EndChunk() {
+  if (m_skipDepth > 0) {
+    --m_skipDepth;
+    return;
+  }
   if (IsRefused(m_inField, "in_field") || IsRefused(m_stack.IsEmpty(), "no_chunk_to_close")) {
     return;
   }
@@ -307,6 +329,7 @@ void mrv_CUtilSnkBinaryWriteSeq::EndChunk() {
 }
 
 void mrv_CUtilSnkBinaryWriteSeq::Finish() {
+  m_skipDepth = 0;
   if (m_inField) EndField();
   while (!m_stack.IsEmpty()) {
     EndChunk();

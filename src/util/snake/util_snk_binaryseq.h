@@ -61,7 +61,8 @@ class SnkBinaryStrTable {
 // count slots filled in when a field or chunk closes); Finish converts it
 // into the compact form on the output. Nothing reaches the output before
 // Finish. Misuse and non-finite floats are errors (error-or-throw) and the
-// operation is skipped.
+// operation is skipped. A chunk nested deeper than c_mrvSnkMaxChunkDepth is
+// an error too, and is written empty, as the tree writer writes it.
 class MRV_UTIL_API mrv_CUtilSnkBinaryWriteSeq : public mrv_CUtilSnkSeqWrite {
  public:
   mrv_CUtilSnkBinaryWriteSeq(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& info,
@@ -119,6 +120,9 @@ class MRV_UTIL_API mrv_CUtilSnkBinaryWriteSeq : public mrv_CUtilSnkSeqWrite {
   mrv_CUtilArray<CChunkState> m_stack;
   CChunkState m_cur;
   bool m_inField = false;
+  // Inside a chunk nested too deeply, which stands empty: how many chunk
+  // levels of it are open; what comes within it is not written.
+  int m_skipDepth = 0;
   mrv_detail::SnkBinaryStrTable m_strs;
   mrv_CUtilStrBuf m_buf;
 };

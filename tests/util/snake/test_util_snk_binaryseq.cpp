@@ -306,18 +306,25 @@ TEST(SnkBinaryWriteSeq, OutputOnlyAtFinishAndEachFinishWritesAgain) {
   none->Close();
 }
 
-// Nesting is written by a loop, at any depth.
-TEST(SnkBinaryWriteSeq, DeepNestingConverts) {
-  constexpr int c_depth = 100000;
+// Chunks nest as deep as the readers read them: the first chunk beyond is
+// reported once and written empty, and what is written within it is left
+// out, however deep it goes.
+TEST(SnkBinaryWriteSeq, NestingStopsAtTheReadersLimit) {
   WriterFixture f;
-  for (int i = 0; i < c_depth; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     f.w->BeginFieldCo("n");
     f.w->BeginChunk();
   }
+  f.w->WriteFieldCoInt("x", 1);
+  f.w->EndField();  // misuse, but within the left-out chunk
   const Bytes body = f.Body();
-  EXPECT_TRUE(f.cap.Reports().empty());
-  // Per level: name reference, kinds byte 40, the chunk's field count 01.
-  ASSERT_EQ(body.size(), 1 + Masked("n").size() + 1 + 1 + 3 * size_t{c_depth - 1} + 1);
+  ASSERT_EQ(f.cap.Reports().size(), 1u);
+  EXPECT_EQ(f.cap.Reports()[0].Code(), "util/snake/util_snk_binaryseq.chunk_too_deep");
+  EXPECT_EQ(f.cap.Reports()[0].Info(0), "writer");
+  // Per level: name reference, kinds byte 40, the chunk's field count 01;
+  // the chunk beyond the limit has no field.
+  constexpr int c_levels = c_mrvSnkMaxChunkDepth + 1;
+  ASSERT_EQ(body.size(), 1 + Masked("n").size() + 1 + 1 + 3 * size_t{c_levels - 1} + 1);
   EXPECT_EQ(body.back(), 0x00);
   EXPECT_EQ(body[body.size() - 4], 0x01);
 }
@@ -358,8 +365,8 @@ TEST(SnkBinaryWrite, WriteDataNamesTheFieldOfANonFiniteFloat) {
 
 // WriteData writes a tree in one go; the bytes and reports are those of the
 // sequential writer fed by WriteSeqChunk, on trees with null fields and
-// chunks, texts holding a zero byte, non-finite floats and more than one
-// output block.
+// chunks, texts holding a zero byte, non-finite floats, a chunk nested too
+// deeply and more than one output block.
 TEST(SnkBinaryWrite, WriteDataWritesWhatTheSequentialWriterWrites) {
   const auto field = [](mrv_CUtilSnkChunk* chunk, const char* name) {
     mrv_CUtilPtr<mrv_CUtilSnkField> f = new mrv_CUtilSnkField;
@@ -389,6 +396,16 @@ TEST(SnkBinaryWrite, WriteDataWritesWhatTheSequentialWriterWrites) {
     f->StrArray.InsertBack(std::to_string(i % 5000).c_str());
   }
 
+  // Last, a chain of chunks one level deeper than the limit, whose deepest
+  // holds a field: both write that chunk empty.
+  mrv_CUtilSnkChunk* at = root;
+  for (int i = 0; i <= c_mrvSnkMaxChunkDepth; ++i) {
+    mrv_CUtilSnkField* link = field(at, "c");
+    link->ChunkArray.InsertBack(new mrv_CUtilSnkChunk);
+    at = link->ChunkArray.FetchAt(0);
+  }
+  field(at, "lost")->IntArray.InsertBack(1);
+
   const auto sequential = [&root](mrv_CUtilMsgHandler* handler) {
     mrv_CUtilPtr<mrv_CUtilMemStream> out = new mrv_CUtilMemStream(nullptr, "", "o");
     mrv_CUtilPtr<mrv_CUtilSnkSeqWrite> w =
@@ -407,10 +424,11 @@ TEST(SnkBinaryWrite, WriteDataWritesWhatTheSequentialWriterWrites) {
   ASSERT_GT(expected.size(), size_t{1} << 17);
   ScopedCapture cap;
   EXPECT_EQ(whole(cap.Handler()), expected);
-  ASSERT_EQ(cap.Reports().size(), 2u);
-  ASSERT_EQ(seqCap.Reports().size(), 2u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(cap.Reports()[i].Code(), c_codeNotFinite);
+  ASSERT_EQ(cap.Reports().size(), 3u);
+  ASSERT_EQ(seqCap.Reports().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(cap.Reports()[i].Code(),
+              i < 2 ? c_codeNotFinite : "util/snake/util_snk_binaryseq.chunk_too_deep");
     EXPECT_EQ(cap.Reports()[i].Text(), seqCap.Reports()[i].Text());
   }
 
