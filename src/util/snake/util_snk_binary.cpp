@@ -25,8 +25,8 @@ constexpr char c_templWrongVersion[] =
     "Binary snake stream \"[1]\" has binary snake stream version \"[3]\" instead of \"[2]\".";
 constexpr char c_codeCorrupt[] = "util/snake/util_snk_binary.corrupt";
 constexpr char c_templCorrupt[] = "Binary snake stream \"[1]\" is corrupt.";
-// Info 0 the chunk's position. Reading stops there: the rest of the
-// stream cannot be found without going through the chunk.
+// Info 0 the chunk's position. The chunk is skipped, without recursion, and
+// stands as an empty one; reading goes on after it, as the text reader's.
 constexpr char c_codeChunkTooDeep[] = "util/snake/util_snk_binary.chunk_too_deep";
 constexpr char c_templChunkTooDeep[] = "Chunks nested too deeply.";
 constexpr char c_codeStreamInvalid[] = "util/snake/util_snk_binary.stream_invalid";
@@ -426,10 +426,13 @@ void mrv_CUtilSnkBinarySeqRead::BeginChunk() {
   if (!IsInField()) return;
   SkipBefore(c_kindChunk);
   const bool there = !m_failed && m_read[c_kindChunk] < m_cnt[c_kindChunk];
+  const bool tooDeep = there && m_stack.GetCnt() >= c_mrvSnkMaxChunkDepth;
   if (!there) {
     ReportPos(c_codeNoMoreChunk, c_templNoMoreChunk);
-  } else if (m_stack.GetCnt() >= c_mrvSnkMaxChunkDepth) {
-    ReportPosOnce(c_codeChunkTooDeep, c_templChunkTooDeep);
+  } else if (tooDeep) {
+    // Not a failure: the data goes on after the chunk.
+    mrv_UtilMsgReportOrThrow(m_handler,
+                             mrv_CUtilMsg(c_codeChunkTooDeep, c_templChunkTooDeep, {PosText()}));
   }
   m_stack.InsertBack({m_fieldCnt, m_fieldsRead, m_cnt[c_kindChunk], m_read[c_kindChunk]});
   m_inField = false;
@@ -438,6 +441,11 @@ void mrv_CUtilSnkBinarySeqRead::BeginChunk() {
   if (!there || !CanReadItem()) return;
   m_fieldCnt = ReadCount();
   CheckValid();
+  if (tooDeep && !m_failed) {
+    Skip(m_fieldCnt, 0);
+    ResetField();
+    m_fieldCnt = 0;
+  }
 }
 
 void mrv_CUtilSnkBinarySeqRead::EndChunk() {

@@ -388,16 +388,27 @@ TEST(SnkBinaryRead, ErrorOverStreamThatCannotTakeBytesBackReachesTheCaller) {
   EXPECT_GT(child->SetPosCnt, 0);  // the cache had to go back
 }
 
-// Nesting beyond the limit is no corruption: it is named as what it is.
-TEST(SnkBinaryRead, TooDeepIsReportedOnceAsSuch) {
-  Bytes b = Cat({Header(), {0x01, 0x00}, Masked("n"), {0x40}});
+// Nesting beyond the limit is no corruption: it is named as what it is, the
+// chunk stands empty, and what follows it is read.
+TEST(SnkBinaryRead, TooDeepIsReportedOnceAndSkipped) {
+  // A chain of 1500 chunks in field "n", then a field "n" holding 5.
+  Bytes b = Cat({Header(), {0x02, 0x00}, Masked("n"), {0x40}});
   for (int i = 0; i < 1500; ++i) b.insert(b.end(), {0x01, 0x01, 0x40});
-  b.push_back(0x00);
+  b.insert(b.end(), {0x00, 0x01, 0x01, 0x05});
   ScopedCapture cap;
   ChunkPtr root = mrv_CUtilSnkBinaryRead::ReadData(cap.Handler(), "r", StreamOf(b), false, false);
   ASSERT_TRUE(root);
   EXPECT_EQ(Codes(cap), Strs{"chunk_too_deep"});
   EXPECT_EQ(cap.Reports()[0].Text().rfind("s.snb|@0.0.0.", 0), 0u) << cap.Reports()[0].Text();
+  int depth = 0;
+  for (mrv_CUtilSnkChunk* at = root; at->FieldArray.GetCnt() > 0; ++depth)
+    at = at->FieldArray.FetchAt(0)->ChunkArray.FetchAt(0);
+  EXPECT_EQ(depth, c_mrvSnkMaxChunkDepth + 1);
+  ASSERT_EQ(root->FieldArray.GetCnt(), 2);
+  const mrv_CUtilSnkField* after = root->FieldArray.FetchAt(1);
+  EXPECT_EQ(S(after->Name), "n");
+  ASSERT_EQ(after->IntArray.GetCnt(), 1);
+  EXPECT_EQ(after->IntArray.GetAt(0), 5);
 }
 
 // Counts are claims: one far beyond the data ends at the data, whether the

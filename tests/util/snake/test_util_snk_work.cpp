@@ -663,7 +663,6 @@ TEST(SnkWorkStream, WritersEmptyChunksNestedBeyondTheReadersLimit) {
     out->SetPos(0);
     ChunkPtr back = W::ReadStreamSimple(cap.Handler(), "", out, true);
     EXPECT_EQ(Errors(cap), std::vector<std::string>{c.readCode});
-    if (c.format == 0x8000) continue;  // the binary reader stops there
     Innermost(tree)->FieldArray.Reset();
     EXPECT_TRUE(W::IsChunkEqual(back, tree));
   }
