@@ -65,7 +65,10 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   // Bytes read ahead at once, from the streams that can take them back.
   static constexpr int c_blockSize = 16384;
 
-  // name is not used: positions carry the stream's own name.
+  // name is not used: positions carry the stream's own name. Over a stream
+  // whose bytes arrive over time (mrv_CUtilStreamArriving) each byte is
+  // waited for, so the text ends at its "$" (or NUL), or where the stream
+  // fails, as a connection does when the peer closes it.
   mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
                       mrv_CUtilStream* stream);
   mrv_CUtilSnkTextLex(const mrv_CUtilSnkTextLex&) = delete;
@@ -129,6 +132,7 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   // Where the bytes read ahead go back: the stream, an ahead stream's child,
   // or null when reading a byte at a time.
   mrv_CUtilPtr<mrv_CUtilStream> m_giveBack;
+  bool m_waits;  // for each byte: the stream's bytes arrive over time
   int m_format = 0;
   bool m_byteFormat = false;         // formats 1 and 3: an ASCII byte is its character
   mrv_CUtilTextStreamPos m_curPos;   // just after the current character

@@ -16,6 +16,7 @@
 #include "util/inet/util_inet_tcpstream.h"
 #include "util/snake/util_snk_binary.h"
 #include "util/snake/util_snk_binaryseq.h"
+#include "util/snake/util_snk_textlex.h"
 #include "util/snake/util_snk_work.h"
 #include "util/stream/util_memstream.h"
 #include "util/stream/util_streambuf.h"
@@ -328,6 +329,32 @@ TEST(UtilInetTcpStream, ASnakeTreeInPiecesIsWaitedFor) {
   ASSERT_TRUE(got);
   EXPECT_TRUE(mrv_CUtilSnkWork::IsChunkEqual(got, tree));
   EXPECT_TRUE(pair.server->IsEnd());
+}
+
+// Snake text that comes in pieces: the reader waits for each byte up to the
+// "$" that ends the text, and leaves what follows in the stream.
+TEST(UtilInetTcpStream, SnakeTextInPiecesIsWaitedForUpToItsEnd) {
+  const std::string doc = "scene { name \"level 1\" size 640 480 ratio 1.5 } tags \"a\" \"b\"\n";
+  const std::string sent = doc + "$XY";
+  Watchdog watchdog;
+  ScopedCapture capture;
+  TcpPair pair(capture.Handler());
+  std::thread sender([&] {
+    for (const char ch : sent) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      pair.client->Write(1, reinterpret_cast<const unsigned char*>(&ch));
+    }
+  });
+  int format = 0;
+  mrv_CUtilPtr<mrv_CUtilSnkChunk> got;
+  mrv_CUtilSnkTextRead::ReadData(capture.Handler(), "", pair.server, true, format, got);
+  sender.join();
+  for (const CaptureEval::Report& r : capture.Reports()) ADD_FAILURE() << r.Text();
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(mrv_CUtilSnkWork::IsChunkEqual(got, ParseSnk(doc)));
+  unsigned char rest[2] = {};
+  pair.server->Read(2, rest);
+  EXPECT_EQ(std::string(rest, rest + 2), "XY");
 }
 
 // A connection to a peer that may not listen yet.
