@@ -6,6 +6,7 @@
 
 #include "util/base/util_msgutil.h"
 #include "util/stream/util_membytes.h"
+#include "util/stream/util_readahead.h"
 
 using mrv_detail::CopyBytes;
 using mrv_detail::ZeroBytes;
@@ -58,8 +59,12 @@ void mrv_CUtilAheadStream::QueryAhead(int& count, const unsigned char*& data, in
     std::memmove(m_buf, m_buf + m_start, static_cast<size_t>(m_pending));
     m_start = 0;
   }
-  while (m_pending < n && !m_child->IsEnd()) {
+  // A child whose bytes arrive over time ends only where it fails; each
+  // byte is waited for.
+  const bool waits = mrv_UtilStreamIsArriving(m_child);
+  while (m_pending < n && (waits ? m_child->IsValid() : !m_child->IsEnd())) {
     m_child->Read(1, m_buf + m_pending);
+    if (waits && !m_child->IsValid()) break;
     ++m_pending;
   }
   count = m_pending;
@@ -67,11 +72,21 @@ void mrv_CUtilAheadStream::QueryAhead(int& count, const unsigned char*& data, in
 }
 
 bool mrv_CUtilAheadStream::IsAheadEqualToData(int n, const unsigned char* data) {
+  if (n < 0) return false;
   int count = 0;
   const unsigned char* ahead = nullptr;
+  if (mrv_UtilStreamIsArriving(m_child)) {
+    // A byte at a time, so that a shorter text that differs early is not
+    // waited on for bytes that may never come.
+    for (int i = 0; i < n; ++i) {
+      QueryAhead(count, ahead, i + 1);
+      if (count <= i || ahead[i] != data[i]) return false;
+    }
+    return true;
+  }
   QueryAhead(count, ahead, n);
   // Bytes pending from an earlier, longer look count as well.
-  return n >= 0 && count >= n && (n == 0 || std::memcmp(ahead, data, n) == 0);
+  return count >= n && (n == 0 || std::memcmp(ahead, data, n) == 0);
 }
 
 bool mrv_CUtilAheadStream::IsAheadEqualToChars(mrv_CUtilCoStr text) {

@@ -37,5 +37,12 @@ mrv_CUtilStream* mrv_UtilReadAheadGiveBackOf(mrv_CUtilStream* stream, int blockS
 }
 
 bool mrv_UtilStreamIsArriving(mrv_CUtilStream* stream) {
-  return dynamic_cast<mrv_CUtilStreamArriving*>(stream) != nullptr;
+  if (stream == nullptr) return false;
+  if (dynamic_cast<mrv_CUtilStreamArriving*>(stream) != nullptr) return true;
+  // What a look ahead or a pass-on stream reads comes from its child.
+  if (auto* const passOn = dynamic_cast<mrv_CUtilStreamPassOn*>(stream)) {
+    return mrv_UtilStreamIsArriving(passOn->DelegGetTarget());
+  }
+  if (typeid(*stream) != typeid(mrv_CUtilAheadStream)) return false;
+  return mrv_UtilStreamIsArriving(static_cast<mrv_CUtilAheadStream*>(stream)->GetChild());
 }

@@ -33,4 +33,6 @@ class MRV_UTIL_API mrv_CUtilStreamArriving {
   ~mrv_CUtilStreamArriving() = default;
 };
 
+// Whether stream is such a stream, or a look ahead (mrv_CUtilAheadStream) or
+// pass-on stream over one.
 MRV_UTIL_API bool mrv_UtilStreamIsArriving(mrv_CUtilStream* stream);

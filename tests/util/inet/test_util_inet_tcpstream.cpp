@@ -357,6 +357,47 @@ TEST(UtilInetTcpStream, SnakeTextInPiecesIsWaitedForUpToItsEnd) {
   EXPECT_EQ(std::string(rest, rest + 2), "XY");
 }
 
+// The reader that tells the forms apart looks ahead a byte at a time over a
+// connection: a short text that differs from the binary magic early, or one
+// that starts like it, is not waited on for bytes that never come, and a
+// binary tree is still told as one.
+TEST(UtilInetTcpStream, EitherFormInPiecesIsToldApartAndRead) {
+  const std::string doc = "scene { name \"level 1\" size 640 } tags \"a\"\n";
+  const mrv_CUtilPtr<mrv_CUtilMemStream> binary = new mrv_CUtilMemStream(nullptr, "", "tree");
+  mrv_CUtilSnkBinaryWrite::WriteData(nullptr, "", binary, false, ParseSnk(doc));
+  struct Case {
+    const char* what;
+    std::string sent;
+    std::string text;  // the text read, or empty for the binary tree
+  };
+  const Case cases[] = {
+      {"short text", "a 1 $", "a 1\n"},
+      {"text starting like the magic", "morvane 1 $", "morvane 1\n"},
+      {"text", doc + "$", doc},
+      {"binary", std::string(binary->GetData(), binary->GetData() + binary->GetDataSize()), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watchdog watchdog;
+    ScopedCapture capture;
+    TcpPair pair(capture.Handler());
+    std::thread sender([&] {
+      for (const char ch : c.sent) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pair.client->Write(1, reinterpret_cast<const unsigned char*>(&ch));
+      }
+    });
+    const mrv_CUtilPtr<mrv_CUtilSnkChunk> got =
+        mrv_CUtilSnkWork::ReadStreamSimple(capture.Handler(), "", pair.server, true);
+    sender.join();
+    for (const CaptureEval::Report& r : capture.Reports()) {
+      if (r.mode == c_mrvMsgModeError) ADD_FAILURE() << r.Text();
+    }
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(mrv_CUtilSnkWork::IsChunkEqual(got, ParseSnk(c.text.empty() ? doc : c.text)));
+  }
+}
+
 // A connection to a peer that may not listen yet.
 mrv_CUtilPtr<mrv_CUtilInetTcpStream> ConnectWhenListening(uint16_t port) {
   mrv_CUtilPtr<mrv_CUtilInetTcpStream> stream;
