@@ -41,9 +41,12 @@ class MRV_UTIL_API mrv_CUtilAheadStream : public mrv_CUtilStream {
   // Makes n bytes pending if the child has them, taking from it one byte at
   // a time and never more than needed, and gives all pending bytes (valid
   // until the next call). Count and data stay as they are without a child.
+  // A child whose bytes arrive over time (mrv_UtilStreamIsArriving) is
+  // waited on for each byte until it fails.
   void QueryAhead(int& count, const unsigned char*& data, int n);
   // Whether the next n bytes are these; nothing is consumed. The Null form
-  // compares the text's terminating zero too.
+  // compares the text's terminating zero too. Over a child whose bytes
+  // arrive over time the look stops at the first byte that differs.
   bool IsAheadEqualToData(int n, const unsigned char* data);
   bool IsAheadEqualToChars(mrv_CUtilCoStr text);
   bool IsAheadEqualToCharsNull(mrv_CUtilCoStr text);
