@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 
+#include "support/watchdog.h"
 #include "util/base/util_msghandler.h"
 #include "util/base/util_ptr.h"
 #include "util/inet/util_inet_tcplisten.h"
@@ -30,37 +27,6 @@ bool WaitUntil(Pred pred) {
   }
   return true;
 }
-
-// For the blocking calls that cannot be asked first (a Read that waits for
-// bytes still on their way): a test that outlives its watchdog ends the
-// test program rather than hang it.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds = 60)
-      : m_thread([this, seconds] {
-          std::unique_lock<std::mutex> lock(m_mutex);
-          if (m_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
-          std::fprintf(stderr, "%s: a network test hung\n",
-                       testing::UnitTest::GetInstance()->current_test_info()->name());
-          std::abort();
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_done = true;
-    }
-    m_cv.notify_one();
-    m_thread.join();
-  }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  bool m_done = false;
-  std::thread m_thread;
-};
 
 // A connection over the loopback address: a listener (info "listen") on a
 // port the system picks, a client (info "client") connected to it and the

@@ -9,16 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "support/fault_death.h"
 #include "sys/sys_alloc.h"
 #include "sys/sys_except.h"
 
 namespace {
-
-// Faults, out of the sanitizers' sight so that the fault itself arrives.
-__attribute__((noinline, no_sanitize("address", "thread", "undefined"))) int ReadNull() {
-  volatile int* volatile p = nullptr;
-  return *p;
-}
 
 std::string NameOf(int code) {
   char* name = mrv_SysWin32ApiAllocExceptNameOfCode(code);
@@ -194,18 +189,6 @@ TEST(SysExceptDeathTest, FaultReachesTheTranslatorOfItsThread) {
         ReadNull();
       },
       testing::ExitedWithCode(0), "");
-}
-
-// Death test predicates: one that keeps the status of a reference child, one
-// that compares with it.
-auto Keep(int& status) {
-  return [&status](int seen) {
-    status = seen;
-    return true;
-  };
-}
-auto SameAs(const int& status) {
-  return [&status](int seen) { return seen == status; };
 }
 
 TEST(SysExceptDeathTest, OtherwiseTheProcessActsAsWithoutTheHandlers) {

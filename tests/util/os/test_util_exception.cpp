@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fault_death.h"
 #include "sys/sys_except.h"
 #include "util/base/util_strbuf.h"
 #include "util/os/util_exception.h"
@@ -20,18 +21,11 @@
 
 namespace {
 
-// Faulting functions, out of the sanitizers' sight so that the fault itself
-// arrives. The tests call them through pointers, so that no compiler takes a
-// call for one that cannot throw.
-#define MRV_TEST_FAULTING __attribute__((noinline, no_sanitize("address", "thread", "undefined")))
+// Faulting functions (MRV_TEST_FAULTING). The tests call them through
+// pointers, so that no compiler takes a call for one that cannot throw.
 
 const int c_readOnly = 1;
 volatile int* g_pastFileEnd = nullptr;  // a mapped page beyond the end of its file
-
-MRV_TEST_FAULTING int ReadNull() {
-  volatile int* volatile p = nullptr;
-  return *p;
-}
 
 MRV_TEST_FAULTING int WriteReadOnly() {
   auto* volatile p = const_cast<volatile int*>(&c_readOnly);
@@ -352,16 +346,6 @@ TEST(UtilExceptionEnvDeathTest, FaultsArriveAsMessagesInAChild) {
   EXPECT_EXIT(ExitOnFaultMsg(ReadNull), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExitOnFaultMsg(CallNull), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExitOnStackOverflowMsg(), testing::ExitedWithCode(0), "");
-}
-
-auto Keep(int& status) {
-  return [&status](int seen) {
-    status = seen;
-    return true;
-  };
-}
-auto SameAs(const int& status) {
-  return [&status](int seen) { return seen == status; };
 }
 
 TEST(UtilExceptionEnvDeathTest, FaultsOutsideAnEnvironmentKeepTheirBehaviour) {

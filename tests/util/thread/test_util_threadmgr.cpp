@@ -13,39 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/watchdog.h"
 #include "util/thread/util_threadmgr.h"
 
 namespace {
-
-// Turns a deadlock into a failure: aborts the program if the test has not
-// ended within the limit. It never decides a result otherwise.
-class Watchdog {
- public:
-  Watchdog()
-      : m_name(::testing::UnitTest::GetInstance()->current_test_info()->name()), m_thread([this] {
-          std::unique_lock<std::mutex> lock(m_mutex);
-          if (!m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_done; })) {
-            std::fprintf(stderr, "%s: still running after 60 s, probably a deadlock\n",
-                         m_name.c_str());
-            std::abort();
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_done = true;
-    }
-    m_cv.notify_one();
-    m_thread.join();
-  }
-
- private:
-  std::string m_name;
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  bool m_done = false;
-  std::thread m_thread;
-};
 
 template <class Pred>
 void WaitUntil(Pred pred) {
