@@ -81,40 +81,16 @@ inline bool DecodeCompact(const unsigned char* block, int& pos, int end, uint32_
   return false;
 }
 
-// False when the stream ends before the terminator. With wait the bytes
-// still to come are waited for (a stream that can only say what is at hand),
-// else the stream ends where it has nothing more.
-bool ReadMasked(mrv_CUtilStream* stream, mrv_CUtilStrBuf& buf, bool wait = false) {
+// False when the stream ends before the terminator.
+bool ReadMasked(mrv_CUtilStream* stream, mrv_CUtilStrBuf& buf) {
   buf.Clear();
   unsigned char byte = 0;
   for (;;) {
-    if (wait) {
-      stream->Read(1, &byte);
-      if (!stream->IsValid()) return false;
-    } else if (stream->ReadPartial(1, &byte) != 1) {
-      return false;
-    }
+    if (stream->ReadPartial(1, &byte) != 1) return false;
     if (byte == c_strMask) return true;
     buf.AppendChar(static_cast<char>(byte ^ c_strMask));
   }
 }
-
-// Hands everything on to its target, but a partial read waits for the bytes
-// asked for, as Read does. Lives on the stack: nothing counts references to
-// it.
-class CWaitingStream final : public mrv_CUtilStreamDeleg {
- public:
-  explicit CWaitingStream(mrv_CUtilStream* target) : m_target(target) {}
-  mrv_CUtilStream* DelegGetTarget() override { return m_target; }
-  int ReadPartial(int size, unsigned char* data) override {
-    if (size <= 0) return 0;
-    m_target->Read(size, data);
-    return m_target->IsValid() ? size : 0;
-  }
-
- private:
-  mrv_CUtilStream* m_target;
-};
 
 }  // namespace
 
@@ -146,10 +122,9 @@ mrv_CUtilSnkBinarySeqRead::mrv_CUtilSnkBinarySeqRead(mrv_CUtilMsgHandler* handle
                                                      bool magicRead)
     : m_handler(handler),
       m_info(info),
-      m_stream(stream),
+      m_stream(mrv_detail::ReaderViewOf(stream)),
       m_streamName(mrv_CUtilStream::GetNameOf(stream)),
-      m_noInfo(noInfo),
-      m_endKnown(!mrv_UtilStreamIsArriving(stream)) {
+      m_noInfo(noInfo) {
   ReadHeader(magicRead);
 }
 
@@ -169,15 +144,11 @@ void mrv_CUtilSnkBinarySeqRead::ReadHeader(bool magicRead) {
     ReportStream(c_codeMissingHeader, c_templMissingHeader);
     return;
   }
-  // The header's texts are read a byte at a time, which over a stream whose
-  // bytes arrive over time must wait for each byte, as the items after it do.
-  CWaitingStream waiting(m_stream);
-  mrv_CUtilStream* const header = m_endKnown ? m_stream.Get() : &waiting;
-  if (!magicRead && !HasCorrectHeader(header)) {
+  if (!magicRead && !HasCorrectHeader(m_stream)) {
     ReportStream(c_codeMissingHeader, c_templMissingHeader);
     return;
   }
-  const mrv_CUtilStr version = mrv_CUtilUnicodeStream::ReadStrNullSimple(header, c_headerFormat);
+  const mrv_CUtilStr version = mrv_CUtilUnicodeStream::ReadStrNullSimple(m_stream, c_headerFormat);
   if (version != mrv_CUtilSnkBinaryUtil::c_version) {
     Report(mrv_CUtilMsg(c_codeWrongVersion, c_templWrongVersion,
                         {m_info, m_streamName, mrv_CUtilSnkBinaryUtil::c_version, version}));
@@ -546,7 +517,7 @@ uint32_t mrv_CUtilSnkBinarySeqRead::ReadInt32BigEndian() {
 }
 
 bool mrv_CUtilSnkBinarySeqRead::ReadMaskedBuf() {
-  if (m_blockCap == 0) return ReadMasked(m_stream, m_buf, !m_endKnown);
+  if (m_blockCap == 0) return ReadMasked(m_stream, m_buf);
   m_buf.Clear();
   for (;;) {
     const unsigned char* const first = m_block + m_blockPos;

@@ -116,7 +116,7 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   uint32_t ReadInt32BigEndian();
   // A masked string into m_buf; false when the stream ends before its end.
   bool ReadMaskedBuf();
-  bool IsStreamEnd() { return m_blockPos >= m_blockLen && m_endKnown && m_stream->IsEnd(); }
+  bool IsStreamEnd() { return m_blockPos >= m_blockLen && m_stream->IsEnd(); }
   int GetBlockRest() const { return m_blockLen - m_blockPos; }
 
   // The tree of ReadData, call for call the tree that mrv_CUtilSnkWork's
@@ -211,10 +211,6 @@ class MRV_UTIL_API mrv_CUtilSnkBinarySeqRead final : public mrv_CUtilSnkSeqRead 
   int m_blockCap = 0;  // 0: no blocks
   int m_blockPos = 0;
   int m_blockLen = 0;
-  // Whether IsEnd tells the end of the data: not so for a stream whose
-  // bytes arrive over time (mrv_CUtilStreamArriving), where a read waits
-  // for the rest and a connection that has really ended fails that read.
-  bool m_endKnown;
 };
 
 class MRV_UTIL_API mrv_CUtilSnkBinaryRead {

@@ -225,12 +225,7 @@ int mrv_CUtilSnkTextLex::DecodeDetect(unsigned byte) {
 inline bool mrv_CUtilSnkTextLex::NextByte(unsigned& byte) {
   if (m_blockPos == m_blockLen) {
     m_blockPos = 0;
-    if (m_waits) {
-      m_stream->Read(1, m_block);
-      m_blockLen = m_stream->IsValid() ? 1 : 0;
-    } else {
-      m_blockLen = std::max(m_stream->ReadPartial(m_blockCap, m_block), 0);
-    }
+    m_blockLen = std::max(m_stream->ReadPartial(m_blockCap, m_block), 0);
     if (m_blockLen == 0) return false;
   }
   byte = m_block[m_blockPos++];
@@ -259,9 +254,8 @@ void mrv_CUtilSnkTextLex::AppendRun(mrv_CUtilStrBuf& buf, int count) const {
 mrv_CUtilSnkTextLex::mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr&,
                                          mrv_CUtilStream* stream)
     : m_handler(handler),
-      m_stream(stream),
+      m_stream(mrv_detail::ReaderViewOf(stream)),
       m_giveBack(mrv_UtilReadAheadGiveBackOf(stream, c_blockSize)),
-      m_waits(mrv_UtilStreamIsArriving(stream)),
       m_blockCap(m_giveBack ? c_blockSize : 1) {
   const mrv_CUtilStr path = mrv_CUtilStream::GetNameOf(stream);
   m_curPos.Init(path);
@@ -313,9 +307,8 @@ int mrv_CUtilSnkTextLex::SeqGet() {
 }
 
 // A stream that turned invalid ends the text too: it may never reach its end.
-// One whose bytes arrive over time ends only so.
 bool mrv_CUtilSnkTextLex::IsStreamDone() {
-  return m_stream == nullptr || !m_stream->IsValid() || (!m_waits && m_stream->IsEnd());
+  return m_stream == nullptr || m_stream->IsEnd() || !m_stream->IsValid();
 }
 
 void mrv_CUtilSnkTextLex::SyntaxError(const mrv_CUtilStr& key, const mrv_CUtilStr& templ,

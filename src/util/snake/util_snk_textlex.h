@@ -67,8 +67,9 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
 
   // name is not used: positions carry the stream's own name. Over a stream
   // whose bytes arrive over time (mrv_CUtilStreamArriving) each byte is
-  // waited for, so the text ends at its "$" (or NUL), or where the stream
-  // fails, as a connection does when the peer closes it.
+  // waited for (mrv_detail::ReaderViewOf), so the text ends at its "$" (or
+  // NUL), or where the stream fails, as a connection does when the peer
+  // closes it.
   mrv_CUtilSnkTextLex(mrv_CUtilMsgHandler* handler, const mrv_CUtilStr& name,
                       mrv_CUtilStream* stream);
   mrv_CUtilSnkTextLex(const mrv_CUtilSnkTextLex&) = delete;
@@ -132,7 +133,6 @@ class MRV_UTIL_API mrv_CUtilSnkTextLex : public mrv_CUtilPtrBase, public mrv_CUt
   // Where the bytes read ahead go back: the stream, an ahead stream's child,
   // or null when reading a byte at a time.
   mrv_CUtilPtr<mrv_CUtilStream> m_giveBack;
-  bool m_waits;  // for each byte: the stream's bytes arrive over time
   int m_format = 0;
   bool m_byteFormat = false;         // formats 1 and 3: an ASCII byte is its character
   mrv_CUtilTextStreamPos m_curPos;   // just after the current character

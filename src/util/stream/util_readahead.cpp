@@ -36,6 +36,19 @@ mrv_CUtilStream* mrv_UtilReadAheadGiveBackOf(mrv_CUtilStream* stream, int blockS
   return child != nullptr && HasKnownPos(child) && pending <= blockSize ? child : nullptr;
 }
 
+int mrv_detail::CStreamWaiting::ReadPartial(int size, unsigned char* data) {
+  if (size <= 0) return 0;
+  m_target->Read(size, data);
+  return m_target->IsValid() ? size : 0;
+}
+
+bool mrv_detail::CStreamWaiting::IsEnd() { return !m_target->IsValid(); }
+
+mrv_CUtilPtr<mrv_CUtilStream> mrv_detail::ReaderViewOf(mrv_CUtilStream* stream) {
+  if (!mrv_UtilStreamIsArriving(stream)) return stream;
+  return mrv_UtilNewPtr<CStreamWaiting>(stream);
+}
+
 bool mrv_UtilStreamIsArriving(mrv_CUtilStream* stream) {
   if (stream == nullptr) return false;
   if (dynamic_cast<mrv_CUtilStreamArriving*>(stream) != nullptr) return true;

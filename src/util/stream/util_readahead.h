@@ -36,3 +36,26 @@ class MRV_UTIL_API mrv_CUtilStreamArriving {
 // Whether stream is such a stream, or a look ahead (mrv_CUtilAheadStream) or
 // pass-on stream over one.
 MRV_UTIL_API bool mrv_UtilStreamIsArriving(mrv_CUtilStream* stream);
+
+namespace mrv_detail {
+
+// The view a reader of whole documents takes of a stream whose bytes arrive
+// over time: a partial read waits for the bytes asked for, as Read does, and
+// the stream ends only where it fails. Everything else goes to the target.
+// Internal to the readers.
+class MRV_UTIL_API CStreamWaiting final : public mrv_CUtilStreamDeleg {
+ public:
+  explicit CStreamWaiting(mrv_CUtilStream* target) : m_target(target) {}
+  mrv_CUtilStream* DelegGetTarget() override { return m_target; }
+  int ReadPartial(int size, unsigned char* data) override;
+  bool IsEnd() override;
+
+ private:
+  mrv_CUtilPtr<mrv_CUtilStream> m_target;
+};
+
+// What a reader reads stream through: a waiting view of it where its bytes
+// arrive over time, else stream itself.
+MRV_UTIL_API mrv_CUtilPtr<mrv_CUtilStream> ReaderViewOf(mrv_CUtilStream* stream);
+
+}  // namespace mrv_detail
